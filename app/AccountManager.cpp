@@ -14,7 +14,6 @@
 namespace vkr {
 namespace {
 
-constexpr int kWarn = 3;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -103,7 +102,7 @@ void AccountManager::Report(const char* what, std::int64_t target, const SendRes
     }
     line += " failed, code " + std::to_string(result.code) + ": " + ResultCodeMeaning(result.code);
     pane_.Append("\r\n[WARN]" + line);
-    log_.Write(line, kWarn);
+    log_.Write(line, LogLevel::Warn);
 }
 
 }  // namespace vkr

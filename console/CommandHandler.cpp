@@ -14,9 +14,7 @@
 namespace vkr {
 namespace {
 
-constexpr int kNotice = 2;
 constexpr std::string_view kSetAccount = "vkr setQQ ";
-constexpr std::string_view kEditKey = "vkr editServerKey ";
 constexpr std::string_view kFixHttp = "vkr fixhttp";
 
 // Compares the first prefix.size() bytes (fewer when the command is shorter).
@@ -55,7 +53,7 @@ void CommandHandler::Handle(const std::string& command) {
         ShowHelp();
     } else if (StartsWith(command, kSetAccount)) {
         SetAccount(command);
-    } else if (StartsWith(command, kEditKey)) {
+    } else if (StartsWith(command, KeyRewrite::kCommandPrefix)) {
         HandOverKey(command);
     } else if (command == "vkr restart") {
         Restart();
@@ -80,7 +78,7 @@ void CommandHandler::SetAccount(const std::string& command) {
     if (!WriteProfileString(RunPath("\\MConfig\\QQ.vkr"), "QQ", "Account", account)) {
         services_.pane.Append("\r\n[WARN]VKR could not save the QQ account in MConfig\\QQ.vkr.");
     }
-    services_.log.Write("VKR has received the QQset", kNotice);
+    services_.log.Write("VKR has received the QQset", LogLevel::Notice);
 }
 
 void CommandHandler::HandOverKey(const std::string& command) {
@@ -92,7 +90,7 @@ void CommandHandler::Restart() {
     services_.pane.Append("\r\n[VKR]VKR will restart Mirai.Please Wait for a while.");
     services_.pane.Append("\r\n[VKR]It will take some time to deal with.");
     services_.view.SetCommandBoxEnabled(false);
-    services_.log.Write("lock the command box.", kNotice);
+    services_.log.Write("lock the command box.", LogLevel::Notice);
     host_.Stop();
     host_.Launch();
     services_.log.Write("VKR restarted");

@@ -14,8 +14,6 @@
 namespace vkr {
 namespace {
 
-constexpr int kNotice = 2;
-constexpr int kWarn = 3;
 
 constexpr const char* kCreatingLine = "\r\n[VKR]Creating Mirai Core as well as Velkorin-Core...";
 constexpr const char* kLateAddressWarning =
@@ -54,7 +52,7 @@ void ConsoleHost::Launch(std::stop_token stop) {
     services_.pane.Append(kCreatingLine);
     services_.view.SetCommandBoxEnabled(false);
     services_.log.Write("vkr started.");
-    services_.log.Write("creating process...", kNotice);
+    services_.log.Write("creating process...", LogLevel::Notice);
     reader_.Stop();  // a reader left from a Mirai that ended by itself
     pipe_.Start(kInterpreter);
     launched_ = true;
@@ -85,13 +83,13 @@ void ConsoleHost::Stop() {
             // A failing core must not keep Mirai running; the stop goes on.
         }
     }
-    services_.log.Write("Mirai Core has been closed", kNotice);
+    services_.log.Write("Mirai Core has been closed", LogLevel::Notice);
     reader_.Stop();
     StopWatchingOutput();
-    services_.log.Write("VKR-Core has been closed", kNotice);
+    services_.log.Write("VKR-Core has been closed", LogLevel::Notice);
     pipe_.Close();
     launched_ = false;
-    services_.log.Write("pipe has been closed.", kNotice);
+    services_.log.Write("pipe has been closed.", LogLevel::Notice);
 }
 
 bool ConsoleHost::SendLine(std::string line) {
@@ -135,7 +133,7 @@ void ConsoleHost::ReadServerInformation() {
 void ConsoleHost::WarnOnBindFailure(const std::stop_token& stop) {
     if (services_.pane.Find(kBindFailure) == std::string::npos) return;
     if (!stop.stop_requested()) services_.dialogs.ShowMessage(Utf8ToCp936(kBindMessage), Utf8ToCp936(kBindTitle));
-    services_.log.Write(kBindLogLine, kWarn);
+    services_.log.Write(kBindLogLine, LogLevel::Warn);
 }
 
 void ConsoleHost::WatchOutput() {

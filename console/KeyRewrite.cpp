@@ -9,24 +9,13 @@
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/RunDirectory.h"
+#include "platform/StringHelpers.h"
 
 namespace vkr {
 namespace {
 
-constexpr int kNotice = 2;
-constexpr int kWarn = 3;
 constexpr int kShutdownServeMs = 20;
 constexpr const char* kKeyLineStart = "authKey: ";
-
-// Every occurrence of from, scanning from the start; the count of replacements.
-size_t ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    size_t count = 0;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-        ++count;
-    }
-    return count;
-}
 
 }  // namespace
 
@@ -75,14 +64,14 @@ std::string KeyRewrite::PendingKeyCommand() const {
 
 void KeyRewrite::Run(std::stop_token stop) {
     services_.view.SetCommandBoxEnabled(false);
-    services_.log.Write("Ban The input box", kNotice);
+    services_.log.Write("Ban The input box", LogLevel::Notice);
     const std::string command = PendingKeyCommand();
-    const std::string newKey = command.size() > kCommandPrefixLength ? command.substr(kCommandPrefixLength) : "";
+    const std::string newKey = command.size() > kCommandPrefix.size() ? command.substr(kCommandPrefix.size()) : "";
     if (!RewriteSettings(host_.Server().key, newKey)) {
         services_.view.SetCommandBoxEnabled(true);
         return;
     }
-    services_.log.Write("Edited new ServerKey", kNotice);
+    services_.log.Write("Edited new ServerKey", LogLevel::Notice);
     host_.Stop();
     host_.Launch(stop);
     services_.log.Write("VKR restarted");
@@ -115,7 +104,7 @@ bool KeyRewrite::RewriteSettings(const std::string& currentKey, const std::strin
 
 void KeyRewrite::Refuse(const std::string& reason) {
     services_.pane.Append("\r\n[WARN]" + reason + " The ServerKey was not changed.");
-    services_.log.Write("ServerKey not changed: " + reason, kWarn);
+    services_.log.Write("ServerKey not changed: " + reason, LogLevel::Warn);
 }
 
 }  // namespace vkr

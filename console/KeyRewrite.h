@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "console/ConsoleServices.h"
@@ -20,7 +21,7 @@ class ConsoleHost;
 
 class KeyRewrite {
 public:
-    static constexpr size_t kCommandPrefixLength = 18;  // "vkr editServerKey "
+    static constexpr std::string_view kCommandPrefix = "vkr editServerKey ";
 
     // settingsFile: empty means the run directory's
     // "\config\net.mamoe.mirai-api-http\setting.yml".

@@ -10,7 +10,6 @@
 namespace vkr {
 namespace {
 
-constexpr int kNotice = 2;
 
 std::filesystem::path Canonical(const std::filesystem::path& path) {
     std::error_code error;
@@ -36,7 +35,7 @@ void PortRepair::Run() {
     services_.pane.Replace("");
     services_.pane.Append("\r\n[VKR]httpapi is fixed");
     services_.pane.Append("\r\n[VKR]Reload VKR...");
-    services_.log.Write("Edited new ServerKey", kNotice);
+    services_.log.Write("Edited new ServerKey", LogLevel::Notice);
     host_.Stop();
     host_.Launch();
     services_.log.Write("VKR restarted");

@@ -16,14 +16,15 @@ std::mutex logMutex;
 
 LogWriter::LogWriter(std::filesystem::path runDirectory) : runDirectory_(std::move(runDirectory)) {}
 
-std::string LogWriter::LevelName(std::optional<int> level) {
-    switch (level.value_or(0)) {
+std::string LogWriter::LevelName(LogLevel level) {
+    // Scripts pass plain numbers, so values outside the list arrive here too.
+    switch (static_cast<int>(level)) {
         case 0:
-        case 1: return "INFO";
-        case 2: return "NOTICE";
-        case 3: return "WARN";
-        case 4: return "ERROR";
-        case 5: return "DEBUG";
+        case static_cast<int>(LogLevel::Info): return "INFO";
+        case static_cast<int>(LogLevel::Notice): return "NOTICE";
+        case static_cast<int>(LogLevel::Warn): return "WARN";
+        case static_cast<int>(LogLevel::Error): return "ERROR";
+        case static_cast<int>(LogLevel::Debug): return "DEBUG";
         default: return "";
     }
 }
@@ -33,14 +34,14 @@ std::filesystem::path LogWriter::DayFile(const std::tm& moment) const {
     return base / "Log" / TimeFormat::FormatAt(1, moment) / "log.txt";
 }
 
-void LogWriter::Write(const std::string& message, std::optional<int> level) const {
+void LogWriter::Write(const std::string& message, LogLevel level) const {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     WriteAt(message, level, local);
 }
 
-void LogWriter::WriteAt(const std::string& message, std::optional<int> level, const std::tm& moment) const {
+void LogWriter::WriteAt(const std::string& message, LogLevel level, const std::tm& moment) const {
     const std::filesystem::path file = DayFile(moment);
     const std::string line =
         "[" + TimeFormat::FormatAt(233, moment) + "]#" + LevelName(level) + "#" + message + "\r\n";

@@ -8,24 +8,27 @@
 // Writes from all threads (and all LogWriter objects) are serialised.
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace vkr {
+
+// The level written between the time and the message. A value outside the
+// list (a number from a script) is written with an empty level name.
+enum class LogLevel { Info = 1, Notice = 2, Warn = 3, Error = 4, Debug = 5 };
 
 class LogWriter {
 public:
     // runDirectory: the folder holding "Log"; empty means the process's run directory.
     explicit LogWriter(std::filesystem::path runDirectory = {});
 
-    // Levels: omitted, 0 or 1 "INFO"; 2 "NOTICE"; 3 "WARN"; 4 "ERROR"; 5 "DEBUG";
-    // any other an empty level name. Failures are not reported (the line is lost).
-    void Write(const std::string& message, std::optional<int> level = std::nullopt) const;
+    // Failures are not reported (the line is lost).
+    void Write(const std::string& message, LogLevel level = LogLevel::Info) const;
 
     // The same line stamped with a given local time (tests of the day boundary).
-    void WriteAt(const std::string& message, std::optional<int> level, const std::tm& moment) const;
+    void WriteAt(const std::string& message, LogLevel level, const std::tm& moment) const;
 
-    static std::string LevelName(std::optional<int> level);
+    // "INFO" for Info and for 0, "NOTICE", "WARN", "ERROR", "DEBUG"; "" for any other value.
+    static std::string LevelName(LogLevel level);
     std::filesystem::path DayFile(const std::tm& moment) const;
 
 private:

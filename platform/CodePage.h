@@ -10,6 +10,8 @@ namespace vkr {
 
 // "你好" in UTF-8 (6 bytes) => "\xC4\xE3\xBA\xC3" (4 bytes).
 std::string Utf8ToCp936(std::string_view utf8);
+// A UTF-8 literal of the source as program text: Cp936("提示").
+inline std::string Cp936(const char* utf8) { return Utf8ToCp936(utf8); }
 // The reverse; an invalid CP936 byte sequence becomes "?".
 std::string Cp936ToUtf8(std::string_view cp936);
 std::u16string Cp936ToUtf16(std::string_view cp936);

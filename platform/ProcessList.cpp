@@ -12,6 +12,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "platform/StringHelpers.h"
+
 namespace vkr {
 namespace {
 
@@ -66,9 +68,7 @@ std::optional<ProcessEntry> ReadEntry(int pid) {
 
 bool NamesEqual(std::string_view a, std::string_view b, bool caseSensitive) {
     if (caseSensitive) return a == b;
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
+    return EqualsIgnoreCase(a, b);
 }
 
 }  // namespace

@@ -1,17 +1,14 @@
 #!/usr/bin/env bash
-# Builds the JSON fuzz target with clang in build-fuzz/ and runs it for a
-# short time. Exits 0 when no crash was found, non-zero on a crash (the
-# crashing input is left in build-fuzz/crashes/).
+# Builds the JSON fuzz target with clang (preset "fuzz", in build-fuzz/) and
+# runs it for a short time. Exits 0 when no crash was found, non-zero on a
+# crash (the crashing input is left in build-fuzz/crashes/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-45}
 jobs=${FUZZ_JOBS:-2}
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
-  -DVKR_BUILD_FUZZERS=ON -DVKR_BUILD_GUI=OFF -DVKR_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_json -j"$jobs"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
 
 corpus=build-fuzz/corpus/json
 mkdir -p "$corpus" build-fuzz/crashes

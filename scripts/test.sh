@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs the whole
-# suite twice: a normal build (followed by a short fuzzing run of the JSON
-# parser), then under AddressSanitizer + UBSan.
+# suite: the dev build (followed by a short fuzzing run of the JSON parser),
+# the console and API suites under ThreadSanitizer, then the whole suite under
+# AddressSanitizer + UBSan. The configurations are the presets of
+# CMakePresets.json; each builds in build-<preset>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
-export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --preset dev -DVKR_WERROR=ON
+cmake --build --preset dev -j"$jobs"
+ctest --preset dev -j"$jobs"
 scripts/fuzz.sh
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKR_SANITIZE=ON -DVKR_BUILD_BENCHMARKS=OFF
-cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+# Only the console and API tests: they are where threads meet (reader, key
+# rewrite, polling); building the rest under TSan would double the CI time.
+cmake --preset tsan -DVKR_WERROR=ON
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs"
+
+cmake --preset asan -DVKR_WERROR=ON
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"

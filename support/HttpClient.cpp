@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/CodePage.h"
+#include "platform/StringHelpers.h"
 #include "support/JsonDocument.h"
 
 namespace vkr {
@@ -30,12 +31,6 @@ size_t AppendAnswer(char* data, size_t size, size_t count, void* answer) {
     return size * count;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The header text cut at "\r\n" into "Name: value" lines; pieces without a
 // colon are skipped. The value is everything after the first colon.
 std::vector<std::string> HeaderLines(const std::string& text) {
@@ -55,12 +50,6 @@ std::string HeaderName(const std::string& line) { return line.substr(0, line.fin
 
 // The answer text up to its first zero byte, converted from UTF-8 to CP936.
 std::string AnswerText(const std::string& bytes) { return Utf8ToCp936(std::string_view(bytes.c_str())); }
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 }  // namespace
 
@@ -121,7 +110,7 @@ private:
         }
         for (const char* own : {"Accept", "Content-Type", "Expect"}) {
             const bool named = std::any_of(lines.begin(), lines.end(),
-                                           [&](const std::string& line) { return SameNameIgnoringCase(HeaderName(line), own); });
+                                           [&](const std::string& line) { return EqualsIgnoreCase(HeaderName(line), own); });
             if (!named) list = curl_slist_append(list, (std::string(own) + ":").c_str());
         }
         return list;
@@ -210,7 +199,9 @@ std::string HttpClient::PostMultipart(const std::string& url, const std::vector<
     HttpRequestOptions options;
     options.method = HttpMethod::Post;
     options.bodyBytes = BuildMultipartBody(parts);
-    options.headers = ReplaceAll(kMultipartHeaders, "${boundary}", kBoundary);
+    std::string headers = kMultipartHeaders;
+    ReplaceAll(headers, "${boundary}", kBoundary);
+    options.headers = headers;
     return Request(url, options);
 }
 

@@ -3,6 +3,8 @@
 #include "support/JsonPath.h"
 #include "support/JsonText.h"
 
+#include "platform/StringHelpers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -59,9 +61,7 @@ void Merge(Json& target, const Json& source) {
 }
 
 bool IsTruthyText(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower == "true") return true;
+    if (EqualsIgnoreCase(text, "true")) return true;
     std::optional<double> number = ParseNumberText(text);
     return number && *number != 0;
 }

@@ -2,29 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/StringHelpers.h"
+
 namespace vkr {
 namespace {
-
-// "#引号" in CP936 bytes.
-const std::string kQuoteWord = "#\xD2\xFD\xBA\xC5";
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ReplaceQuoteWord(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    size_t from = 0;
-    for (size_t at = text.find(kQuoteWord); at != std::string_view::npos; at = text.find(kQuoteWord, from)) {
-        result.append(text.substr(from, at - from)).push_back('"');
-        from = at + kQuoteWord.size();
-    }
-    result.append(text.substr(from));
-    return result;
-}
 
 size_t StartIndex(int start) { return start < 1 ? 0 : static_cast<size_t>(start - 1); }
 
 }  // namespace
+
+std::string ReplaceQuoteWord(std::string_view text) {
+    std::string result(text);
+    ReplaceAll(result, kQuoteWord, "\"");
+    return result;
+}
 
 size_t FindBytes(std::string_view text, std::string_view needle, size_t from, bool ignoreCase) {
     if (from > text.size()) return std::string_view::npos;

@@ -6,6 +6,12 @@
 
 namespace vkr {
 
+// "#引号" in CP936: scripts write it where a pattern needs a double quote.
+inline constexpr std::string_view kQuoteWord = "#\xD2\xFD\xBA\xC5";
+
+// text with every "#引号" replaced by '"'.
+std::string ReplaceQuoteWord(std::string_view text);
+
 // Everything before the first separator at or after start (below 1 counts as 1);
 // "" when the separator does not occur. TextBefore("name=value", "=") => "name".
 std::string TextBefore(std::string_view text, std::string_view separator, int start = 1,

@@ -18,11 +18,7 @@
 namespace vkr {
 namespace {
 
-constexpr int kWarn = 3;
-constexpr int kError = 4;
 constexpr int kPluginEntry = 4;
-
-std::string Text(const char* utf8) { return Utf8ToCp936(utf8); }
 
 int EntryCount(const std::filesystem::path& list) {
     // The key is written " Number"; the profile reader trims line keys, so it is looked up trimmed.
@@ -61,7 +57,7 @@ std::string DownloadRun::ProgressText(int64_t total, int64_t received) {
     char text[64];
     if (total <= 0) {
         std::snprintf(text, sizeof text, "%.2f KB", static_cast<double>(received) / 1024.0);
-        return Text("已下载 ") + text;
+        return Cp936("已下载 ") + text;
     }
     std::snprintf(text, sizeof text, "%.2f%%", static_cast<double>(received) * 100.0 / static_cast<double>(total));
     return text;
@@ -75,9 +71,9 @@ void DownloadRun::Cancel() {
 
 bool DownloadRun::DownloadEntry(int entry, const std::string& link, const std::string& fileName) {
     if (!IsSafeFileName(fileName)) {
-        log_.Write(Text("拒绝下载：第") + std::to_string(entry) + Text("项的文件名 \"") + fileName +
-                       Text("\" 会写到 libs/plugins 目录之外"),
-                   kError);
+        log_.Write(Cp936("拒绝下载：第") + std::to_string(entry) + Cp936("项的文件名 \"") + fileName +
+                       Cp936("\" 会写到 libs/plugins 目录之外"),
+                   LogLevel::Error);
         return false;
     }
     const std::string folder = entry == kPluginEntry ? "\\plugins\\" : "\\libs\\";
@@ -89,9 +85,9 @@ bool DownloadRun::DownloadEntry(int entry, const std::string& link, const std::s
     const int result = transfer_->HttpDownload(link, Path(folder + fileName), onProgress);
     view_.SetLinkText(link);
     if (result == InetTransfer::kFinished || result == InetTransfer::kCancelled) return true;
-    log_.Write(Text("下载失败：第") + std::to_string(entry) + Text("项 ") + fileName + Text("，链接 ") + link +
-                   Text("，结果代码 ") + std::to_string(result),
-               kError);
+    log_.Write(Cp936("下载失败：第") + std::to_string(entry) + Cp936("项 ") + fileName + Cp936("，链接 ") + link +
+                   Cp936("，结果代码 ") + std::to_string(result),
+               LogLevel::Error);
     return false;
 }
 
@@ -104,19 +100,19 @@ std::string DownloadRun::FailureList() const {
 
 DownloadOutcome DownloadRun::Finish(int count) {
     if (cancelled_) {
-        log_.Write(Text("下载已取消"), kWarn);
-        dialogs_.ShowMessage(Text("下载已取消") + (failures_.empty() ? "" : Text("，未完成的条目：") + FailureList()),
-                             Text("信息"));
+        log_.Write(Cp936("下载已取消"), LogLevel::Warn);
+        dialogs_.ShowMessage(Cp936("下载已取消") + (failures_.empty() ? "" : Cp936("，未完成的条目：") + FailureList()),
+                             Cp936("信息"));
         return DownloadOutcome::Cancelled;
     }
     if (!failures_.empty()) {
-        dialogs_.ShowMessage(Text("以下") + std::to_string(failures_.size()) + "/" + std::to_string(count) +
-                                 Text("个条目未能下载：") + FailureList() + Text("\r\n详情请看查Log文件"),
-                             Text("信息"));
+        dialogs_.ShowMessage(Cp936("以下") + std::to_string(failures_.size()) + "/" + std::to_string(count) +
+                                 Cp936("个条目未能下载：") + FailureList() + Cp936("\r\n详情请看查Log文件"),
+                             Cp936("信息"));
         return DownloadOutcome::SomeFailed;
     }
-    view_.SetStatusText(Text("已完成"));
-    dialogs_.ShowMessage(Text("自动更新完成！"), Text("信息"));
+    view_.SetStatusText(Cp936("已完成"));
+    dialogs_.ShowMessage(Cp936("自动更新完成！"), Cp936("信息"));
     view_.CloseWindow();
     return DownloadOutcome::Completed;
 }
@@ -152,10 +148,10 @@ DownloadOutcome DownloadRun::Run() {
         const std::string code = parsed ? answerView.GetText("code") : std::string();
         if (code != "200") {
             const std::string message = parsed ? answerView.GetText("msg") : std::string();
-            log_.Write(Text("更新失败，错误代码：") + code + "\r\n" + message, kError);
-            dialogs_.ShowMessage(Text("未知错误，详情请看查Log文件") +
-                                     (failures_.empty() ? "" : Text("\r\n未能下载：") + FailureList()),
-                                 Text("信息："));
+            log_.Write(Cp936("更新失败，错误代码：") + code + "\r\n" + message, LogLevel::Error);
+            dialogs_.ShowMessage(Cp936("未知错误，详情请看查Log文件") +
+                                     (failures_.empty() ? "" : Cp936("\r\n未能下载：") + FailureList()),
+                                 Cp936("信息："));
             return DownloadOutcome::ResolutionFailed;
         }
         if (!DownloadEntry(entry, answerView.GetText("dow"), fileName)) failures_.push_back({entry, fileName});

@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/EventPump.h"
+#include "platform/StringHelpers.h"
 #include "support/TextHelpers.h"
 #include "update/Cookies.h"
 #include "update/CurlSession.h"
@@ -266,8 +267,9 @@ std::string PageFetch::Finish(bool brokeOff) {
         size_t end = headers.find("\r\n", from);
         if (end == std::string::npos) end = headers.size();
         const std::string_view line(headers.data() + from, end - from);
-        if (line.size() >= 10 && FindBytes(line.substr(0, 10), "Location: ", 0, true) == 0)
-            out_.location = std::string(line.substr(10));
+        constexpr std::string_view kLocation = "Location: ";
+        if (EqualsIgnoreCase(line.substr(0, kLocation.size()), kLocation))
+            out_.location = std::string(line.substr(kLocation.size()));
         if (options_.eventPump) options_.eventPump->ServePendingEvents(0);
         from = end + 2;
     }

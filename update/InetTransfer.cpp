@@ -219,7 +219,8 @@ FtpUrlParts SplitFtpUrl(std::string_view url) {
     std::string rest(url);
     const size_t lastSlash = rest.rfind('/');
     const std::string fileName = lastSlash == std::string::npos ? rest : rest.substr(lastSlash + 1);
-    if (rest.starts_with("ftp://")) rest.erase(0, 6);
+    constexpr std::string_view kFtpScheme = "ftp://";
+    if (rest.starts_with(kFtpScheme)) rest.erase(0, kFtpScheme.size());
     rest.resize(rest.size() - std::min(rest.size(), fileName.size()));
     const size_t slash = rest.find('/');
     const std::string hostPart = rest.substr(0, slash);

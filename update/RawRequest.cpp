@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/CodePage.h"
+#include "platform/StringHelpers.h"
 #include "support/TextHelpers.h"
 #include "update/Cookies.h"
 #include "update/CurlSession.h"
@@ -15,20 +16,13 @@ namespace {
 constexpr size_t kHeaderLimit = 5000;
 constexpr long kStallSeconds = 60;
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 std::string Trim(std::string_view text) {
     size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
-bool IsSecure(std::string_view url) { return Lower(url.substr(0, 8)) == "https://"; }
+bool IsSecure(std::string_view url) { return LowerAscii(url.substr(0, 8)) == "https://"; }
 
 std::string AgentText(const std::string& extraHeaders) {
     if (FindBytes(extraHeaders, "User-Agent:", 0, true) == std::string::npos)
@@ -154,7 +148,7 @@ std::string RawRequestHeaderBlock(std::string block, std::string_view url, int m
 }
 
 std::string UrlHost(std::string_view url, bool keepPort) {
-    std::string text = Lower(url);
+    std::string text = LowerAscii(url);
     if (!text.ends_with('/')) text += '/';
     std::string scheme = "https://";
     if (!text.starts_with("https://")) {
@@ -175,7 +169,7 @@ int UrlPort(std::string_view url) {
             return 0;
         }
     }
-    return Lower(url).starts_with("https") ? 443 : 80;
+    return LowerAscii(url).starts_with("https") ? 443 : 80;
 }
 
 std::string UrlPath(std::string_view url) {

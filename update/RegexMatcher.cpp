@@ -11,20 +11,12 @@
 namespace vkr {
 namespace {
 
-const std::string kQuoteWord = "#\xD2\xFD\xBA\xC5";  // "#引号" in CP936
-
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
 };
 struct MatchDataDeleter {
     void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 size_t Utf8CharLength(std::string_view text, size_t at) {
     unsigned char lead = static_cast<unsigned char>(text[at]);
@@ -38,7 +30,7 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view text, bool 
                           bool multiline, bool global, bool quoteEscape) {
     matches_.clear();
     searched_ = false;
-    pattern_ = quoteEscape ? ReplaceAll(std::string(pattern), kQuoteWord, "\"") : std::string(pattern);
+    pattern_ = quoteEscape ? ReplaceQuoteWord(pattern) : std::string(pattern);
     searchedText_ = std::string(text);
 
     // Matching on UTF-8 keeps double-byte characters whole; \w stays ASCII

@@ -22,8 +22,10 @@ UpdateEndpoints UpdateEndpoints::FromCommandLine(int argc, const char* const* ar
     UpdateEndpoints endpoints = FromEnvironment();
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument.starts_with("--update-host=")) endpoints.updateHost = argument.substr(14);
-        if (argument.starts_with("--resolver-host=")) endpoints.resolverHost = argument.substr(16);
+        constexpr std::string_view kUpdateHost = "--update-host=";
+        constexpr std::string_view kResolverHost = "--resolver-host=";
+        if (argument.starts_with(kUpdateHost)) endpoints.updateHost = argument.substr(kUpdateHost.size());
+        if (argument.starts_with(kResolverHost)) endpoints.resolverHost = argument.substr(kResolverHost.size());
     }
     return endpoints;
 }

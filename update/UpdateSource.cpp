@@ -14,9 +14,6 @@
 namespace vkr {
 namespace {
 
-constexpr int kInfo = 1;
-constexpr int kNotice = 2;
-constexpr int kError = 4;
 
 bool IsSuccessStatus(const std::string& statusText) {
     return statusText.size() >= 3 && statusText[0] == '2' && std::isdigit(static_cast<unsigned char>(statusText[1])) &&
@@ -24,7 +21,7 @@ bool IsSuccessStatus(const std::string& statusText) {
 }
 
 void ReportFailure(DialogService& dialogs, LogWriter& log, const std::string& reason) {
-    log.Write(Utf8ToCp936("Update source refresh failed: ") + reason, kError);
+    log.Write(Utf8ToCp936("Update source refresh failed: ") + reason, LogLevel::Error);
     dialogs.ShowMessage(Utf8ToCp936("更新源失败，已保留原有的源\r\n原因：") + reason, Utf8ToCp936("提示"));
 }
 
@@ -32,8 +29,8 @@ void ReportFailure(DialogService& dialogs, LogWriter& log, const std::string& re
 
 bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEndpoints& endpoints,
                          const std::filesystem::path& runDirectory, EventPump* eventPump) {
-    log.Write("Carrying out Update", kInfo);
-    log.Write(Utf8ToCp936("Updating new information from：") + endpoints.updateHost, kNotice);
+    log.Write("Carrying out Update", LogLevel::Info);
+    log.Write(Utf8ToCp936("Updating new information from：") + endpoints.updateHost, LogLevel::Notice);
     const std::filesystem::path target =
         runDirectory.empty() ? RunPath("\\MConfig\\source.vkr") : NativePath(runDirectory, "\\MConfig\\source.vkr");
 

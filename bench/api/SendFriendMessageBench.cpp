@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/BotCore.h"
-#include "tests/api/StandinProcess.h"
+#include "tests/common/StandinServer.h"
 
 namespace vkr {
 namespace {
@@ -27,10 +27,10 @@ long ResidentKb() {
 }
 
 void BM_SendFriendMessage(benchmark::State& state) {
-    StandinProcess standin;
+    test::StandinServer standin;
     BotCore core;
     if (!standin.Ready() ||
-        !core.Initialize(standin.BaseUrl(), StandinProcess::kAuthKey, StandinProcess::kBotQq)) {
+        !core.Initialize(standin.BaseUrl(), test::StandinServer::kAuthKey, test::StandinServer::kBotQq)) {
         state.SkipWithError("the stand-in did not start or refused the session");
         return;
     }

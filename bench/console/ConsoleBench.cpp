@@ -23,7 +23,7 @@
 #include "console/RunAndCapture.h"
 #include "log/LogWriter.h"
 #include "platform/EventPump.h"
-#include "tests/TempDir.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {
@@ -68,9 +68,9 @@ void PaneAppends() {
 }
 
 void LogLines() {
-    TempDir dir;
+    test::TempDir dir;
     LogWriter log(dir.path());
-    double ratio = LastOverFirst(100000, [&](int i) { log.Write("line " + std::to_string(i) + " of the day", 2); });
+    double ratio = LastOverFirst(100000, [&](int i) { log.Write("line " + std::to_string(i) + " of the day", LogLevel::Notice); });
     std::printf("log: 100,000 lines, last/first = %.2fx (target <= 2x)\n", ratio);
 }
 
@@ -105,7 +105,7 @@ std::string WithoutChunkBreaks(const std::string& text) {
 }
 
 void PipeThroughput() {
-    TempDir dir;
+    test::TempDir dir;
     const auto file = dir.path() / "output.txt";
     std::string source;
     source.reserve(50'000'000);

@@ -21,8 +21,8 @@
 #include "platform/DialogService.h"
 #include "platform/EventPump.h"
 #include "platform/RunDirectory.h"
-#include "tests/FreePort.h"
-#include "tests/TempDir.h"
+#include "tests/common/FreePort.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {
@@ -51,14 +51,14 @@ public:
 
 
 void BM_LaunchWithHalfSecondStartup(benchmark::State& state) {
-    TempDir root;
+    test::TempDir root;
     const std::filesystem::path runDir = root.path() / "run";
     const std::filesystem::path binDir = root.path() / "bin";
     std::filesystem::create_directories(runDir / "config" / "net.mamoe.mirai-api-http");
     std::filesystem::create_directories(runDir / "Log");
     std::filesystem::create_directories(binDir);
     std::filesystem::create_symlink(VKR_STANDIN_PATH, binDir / "java");
-    const int port = FreePort();
+    const int port = test::FreePort();
     std::ofstream(runDir / "config" / "net.mamoe.mirai-api-http" / "setting.yml")
         << "host: 127.0.0.1\nport: " << port << "\nauthKey: " << kKey << "\n";
     const std::filesystem::path savedWorkDir = std::filesystem::current_path();

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/TempDir.h"
-#include "tests/update/UpdateServers.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/UpdateServers.h"
 #include "update/InetTransfer.h"
 
 namespace vkr {
@@ -23,8 +23,8 @@ namespace {
 constexpr size_t kMegabyte = 1 << 20;
 
 struct Fixture {
-    TempDir serverRoot;
-    TempDir local;
+    test::TempDir serverRoot;
+    test::TempDir local;
     test::UpdateServers servers{serverRoot.path()};
 
     Fixture() {

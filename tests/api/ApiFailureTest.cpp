@@ -9,19 +9,19 @@
 #include "api/GroupApi.h"
 #include "api/ResultCode.h"
 #include "api/Session.h"
-#include "tests/support/RecordingServer.h"
+#include "tests/common/RecordingServer.h"
 
 namespace vkr {
 namespace {
 
 std::string RefusedUrl() {
-    RecordingServer gone;
+    test::RecordingServer gone;
     return gone.Url();
 }
 
 TEST(ApiFailures, UntrustworthyAnswersAreNegativeCodes) {
     struct Case {
-        ServerAnswer answer;
+        test::ServerAnswer answer;
         std::int32_t postCode;  // PostRequest of a state answer
         std::int32_t sendCode;  // SendFriendMessage
     } cases[] = {
@@ -36,7 +36,7 @@ TEST(ApiFailures, UntrustworthyAnswersAreNegativeCodes) {
         {{200, "{\"code\":0}"}, 0, kCodeIncomplete},
     };
     for (const auto& c : cases) {
-        RecordingServer server(c.answer);
+        test::RecordingServer server(c.answer);
         FriendApi friendApi;
         friendApi.SetServerAddress(server.Url());
         friendApi.BeginTargetRequest();
@@ -61,7 +61,7 @@ TEST(ApiFailures, AuthNeedsASessionFromALiveServer) {
     EXPECT_EQ(core.GetFriend(1).GetSessionKey(), "");
 
     for (const char* answer : {"{\"code\":0}", "{\"code\":0,\"session\":\"\"}", "not json"}) {
-        RecordingServer server({200, answer});
+        test::RecordingServer server({200, answer});
         Session session;
         session.SetServer(server.Url());
         EXPECT_FALSE(session.Auth("key-12345")) << answer;
@@ -70,7 +70,7 @@ TEST(ApiFailures, AuthNeedsASessionFromALiveServer) {
 }
 
 TEST(ApiFailures, ListsAndRecordsFromBadAnswersAreEmpty) {
-    RecordingServer server({500, "java.lang.NullPointerException"});
+    test::RecordingServer server({500, "java.lang.NullPointerException"});
     Session session;
     session.SetServer(server.Url());
     std::vector<FriendApi> friends{FriendApi()};

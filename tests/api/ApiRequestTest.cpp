@@ -11,7 +11,7 @@
 
 #include "api/BotCore.h"
 #include "api/ResultCode.h"
-#include "tests/api/StandinProcess.h"
+#include "tests/common/StandinServer.h"
 
 namespace vkr {
 namespace {
@@ -19,12 +19,6 @@ namespace {
 constexpr std::int64_t kOwnedGroup = 20001;  // the bot owns it
 constexpr std::int64_t kFriend = 10001;
 constexpr std::int64_t kMember = 30001;
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 MessageChain Plain(const std::string& text) {
     MessageChain chain;
@@ -36,14 +30,14 @@ class ApiRequests : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(standin.Ready()) << standin.Output();
-        ASSERT_TRUE(core.Initialize(standin.BaseUrl(), StandinProcess::kAuthKey, StandinProcess::kBotQq));
+        ASSERT_TRUE(core.Initialize(standin.BaseUrl(), test::StandinServer::kAuthKey, test::StandinServer::kBotQq));
         key = core.GetFriend(0).GetSessionKey();
         ASSERT_FALSE(key.empty());
     }
 
     MemberApi Member(std::int64_t qq) { return core.GetGroup(kOwnedGroup).GetMember(qq); }
 
-    StandinProcess standin;
+    test::StandinServer standin;
     BotCore core;
     std::string key;
 };
@@ -52,7 +46,7 @@ TEST_F(ApiRequests, SessionStartsWithAuthThenVerify) {
     const auto requests = standin.Requests();
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[0].path, "/auth");
-    EXPECT_EQ(requests[0].body, std::string("{\"authKey\":\"") + StandinProcess::kAuthKey + "\"}");
+    EXPECT_EQ(requests[0].body, std::string("{\"authKey\":\"") + test::StandinServer::kAuthKey + "\"}");
     EXPECT_EQ(requests[1].path, "/verify");
     EXPECT_EQ(requests[1].body, "{\"sessionKey\":\"" + key + "\",\"qq\":900001}");
 }
@@ -168,8 +162,8 @@ TEST_F(ApiRequests, EveryEndpointSendsItsMembersInOrder) {
         const auto& sent = requests.back();
         EXPECT_EQ(sent.method, c.method) << c.name;
         EXPECT_EQ(sent.path, c.path) << c.name;
-        EXPECT_EQ(sent.query, ReplaceAll(c.query, "$K", key)) << c.name;
-        EXPECT_EQ(sent.body, ReplaceAll(c.body, "$K", key)) << c.name;
+        EXPECT_EQ(sent.query, test::WithKey(c.query, key)) << c.name;
+        EXPECT_EQ(sent.body, test::WithKey(c.body, key)) << c.name;
         if (c.code) {
             EXPECT_EQ(code, c.code) << c.name;
         }
@@ -242,7 +236,7 @@ TEST_F(ApiRequests, SessionFailuresKeepWhatTheyHad) {
     session.SetServer(standin.BaseUrl());
     EXPECT_FALSE(session.Auth("wrong-key-123"));
     EXPECT_EQ(session.GetSessionKey(), "");
-    ASSERT_TRUE(session.Auth(StandinProcess::kAuthKey));
+    ASSERT_TRUE(session.Auth(test::StandinServer::kAuthKey));
     const std::string first = session.GetSessionKey();
     EXPECT_FALSE(session.Auth("wrong-key-123"));
     EXPECT_EQ(session.GetSessionKey(), first);
@@ -251,8 +245,8 @@ TEST_F(ApiRequests, SessionFailuresKeepWhatTheyHad) {
     EXPECT_EQ(session.GetTarget(), 123);
 
     BotCore other;
-    EXPECT_FALSE(other.Initialize(standin.BaseUrl(), StandinProcess::kAuthKey, 123));  // verify fails
-    EXPECT_FALSE(other.Initialize(standin.BaseUrl(), "wrong-key-123", StandinProcess::kBotQq));
+    EXPECT_FALSE(other.Initialize(standin.BaseUrl(), test::StandinServer::kAuthKey, 123));  // verify fails
+    EXPECT_FALSE(other.Initialize(standin.BaseUrl(), "wrong-key-123", test::StandinServer::kBotQq));
 }
 
 }  // namespace

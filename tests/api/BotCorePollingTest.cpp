@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "api/BotCore.h"
-#include "tests/api/StandinProcess.h"
-#include "tests/support/RecordingServer.h"
+#include "tests/common/StandinServer.h"
+#include "tests/common/RecordingServer.h"
 
 namespace vkr {
 namespace {
@@ -72,7 +72,7 @@ std::string Describe(const MemberApi& member) {
     return std::to_string(member.GetTarget()) + "@" + std::to_string(member.GetGroup().GetTarget());
 }
 
-size_t CountFetches(const std::vector<StandinProcess::Recorded>& requests, const std::string& query) {
+size_t CountFetches(const std::vector<test::StandinServer::Recorded>& requests, const std::string& query) {
     size_t fetches = 0;
     for (const auto& request : requests)
         if (request.path == "/fetchMessage") {
@@ -109,12 +109,12 @@ void RegisterAll(BotCore& core, CallLog& log) {
 }
 
 TEST(BotCorePolling, DispatchesEveryEventTypeToItsHandler) {
-    StandinProcess standin;
+    test::StandinServer standin;
     ASSERT_TRUE(standin.Ready()) << standin.Output();
     // 10 events in fetches of 5: 5 + 1 waits, 5 + 1 waits, then an empty fetch and its wait.
     WaitRecorder waits(13);
     BotCore core(waits.Function());
-    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), StandinProcess::kAuthKey, StandinProcess::kBotQq));
+    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), test::StandinServer::kAuthKey, test::StandinServer::kBotQq));
     CallLog log;
     RegisterAll(core, log);
     for (const char* command :
@@ -145,11 +145,11 @@ TEST(BotCorePolling, DispatchesEveryEventTypeToItsHandler) {
 }
 
 TEST(BotCorePolling, UnregisteredTypesAndMissingMembersStillWait) {
-    StandinProcess standin;
+    test::StandinServer standin;
     ASSERT_TRUE(standin.Ready()) << standin.Output();
     WaitRecorder waits(4);  // two events and their fetch: 2 + 1, then the next fetch's wait
     BotCore core(waits.Function());
-    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), StandinProcess::kAuthKey, StandinProcess::kBotQq));
+    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), test::StandinServer::kAuthKey, test::StandinServer::kBotQq));
     CallLog log;
     core.SetGroupRecallHandler([&](std::int64_t id, const MemberApi& op) {
         log.Add("GroupRecall " + std::to_string(id) + " " + Describe(op));
@@ -169,7 +169,7 @@ TEST(BotCorePolling, UnregisteredTypesAndMissingMembersStillWait) {
 TEST(BotCorePolling, EveryFetchWaitsOnce) {
     struct Case {
         const char* name;
-        ServerAnswer answer;
+        test::ServerAnswer answer;
         std::optional<int> interval, count;
         int expectedInterval;
         std::string expectedCount;
@@ -181,7 +181,7 @@ TEST(BotCorePolling, EveryFetchWaitsOnce) {
         {"zero kept", {200, R"({"code":0,"errorMessage":"","data":[]})"}, 0, 0, 0, "0"},
     };
     for (const auto& c : cases) {
-        RecordingServer server(c.answer);
+        test::RecordingServer server(c.answer);
         WaitRecorder waits(3);
         BotCore core(waits.Function());
         core.Initialize(server.Url(), "key-12345", 1);
@@ -199,7 +199,7 @@ TEST(BotCorePolling, EveryFetchWaitsOnce) {
 
 TEST(BotCorePolling, StopEndsAFetchInFlightAndAWait) {
     // Answers auth and verify, then never the fetch.
-    RecordingServer silent({200, R"({"code":0,"session":"S"})", true, 2});
+    test::RecordingServer silent({200, R"({"code":0,"session":"S"})", true, 2});
     BotCore core;  // the real waits
     ASSERT_TRUE(core.Initialize(silent.Url(), "key-12345", 1));
     core.StartPolling(60000, 5);
@@ -208,9 +208,9 @@ TEST(BotCorePolling, StopEndsAFetchInFlightAndAWait) {
     core.StopPolling();
     EXPECT_FALSE(core.IsPolling());
 
-    StandinProcess standin;
+    test::StandinServer standin;
     ASSERT_TRUE(standin.Ready()) << standin.Output();
-    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), StandinProcess::kAuthKey, StandinProcess::kBotQq));
+    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), test::StandinServer::kAuthKey, test::StandinServer::kBotQq));
     core.StartPolling(60000, 5);
     core.StartPolling(60000, 5);  // replaces the running thread
     EXPECT_TRUE(core.IsPolling());
@@ -219,11 +219,11 @@ TEST(BotCorePolling, StopEndsAFetchInFlightAndAWait) {
 }
 
 TEST(BotCorePolling, AHandlerMayStopPolling) {
-    StandinProcess standin;
+    test::StandinServer standin;
     ASSERT_TRUE(standin.Ready()) << standin.Output();
     WaitRecorder waits(100);
     BotCore core(waits.Function());
-    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), StandinProcess::kAuthKey, StandinProcess::kBotQq));
+    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), test::StandinServer::kAuthKey, test::StandinServer::kBotQq));
     CallLog log;
     core.SetFriendMessageHandler([&](const MessageChain&, const FriendApi&) {
         log.Add("stop");

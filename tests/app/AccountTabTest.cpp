@@ -12,8 +12,12 @@
 #include "app/ConsolePane.h"
 #include "app/MainWindow.h"
 #include "platform/IniFile.h"
-#include "tests/api/StandinProcess.h"
-#include "tests/app/AppTestSupport.h"
+#include "platform/FileSystem.h"
+#include "platform/CodePage.h"
+#include <nlohmann/json.hpp>
+#include "tests/common/StandinServer.h"
+#include "tests/common/DayLog.h"
+#include "tests/common/QtTestSupport.h"
 
 namespace vkr {
 namespace {
@@ -37,7 +41,7 @@ protected:
         CreateFolder(run.path() / "MConfig");
         application.Dialogs().SetAutoAnswer(true);
         const std::string url = standin.BaseUrl();
-        application.Server().Set({"127.0.0.1", url.substr(url.rfind(':') + 1), StandinProcess::kAuthKey});
+        application.Server().Set({"127.0.0.1", url.substr(url.rfind(':') + 1), test::StandinServer::kAuthKey});
         page = application.Window().AccountPage();
     }
     ~AccountTab() override { application.Window().close(); }
@@ -67,8 +71,8 @@ protected:
         return application.Window().Pane()->toPlainText();
     }
 
-    StandinProcess standin;
-    TempDir run;
+    test::StandinServer standin;
+    test::TempDir run;
     Application application;
     QWidget* page = nullptr;
 };
@@ -83,12 +87,12 @@ TEST_F(AccountTab, WithoutAccountFileTheLabelEmptiesAndNothingIsSent) {
 
 TEST_F(AccountTab, AnyAddressIsReachedOnLoopbackAndStaysReplaced) {
     ASSERT_TRUE(standin.Ready());
-    SetAccount(std::to_string(StandinProcess::kBotQq));
+    SetAccount(std::to_string(test::StandinServer::kBotQq));
     ServerAddress server = application.Server().Get();
     server.ip = "0.0.0.0";
     application.Server().Set(server);
     Click("按钮1");
-    EXPECT_EQ(Named<QLabel>(page, "透明标签2")->text(), QString::number(StandinProcess::kBotQq));
+    EXPECT_EQ(Named<QLabel>(page, "透明标签2")->text(), QString::number(test::StandinServer::kBotQq));
     EXPECT_EQ(application.Server().Get().ip, "127.0.0.1");
     EXPECT_EQ(Messages(), std::vector<std::string>{"初始化成功！"});
     EXPECT_EQ(Paths(), (std::vector<std::string>{"/auth", "/verify"}));
@@ -96,7 +100,7 @@ TEST_F(AccountTab, AnyAddressIsReachedOnLoopbackAndStaysReplaced) {
 
 TEST_F(AccountTab, AWrongKeyFailsTheInitialisation) {
     ASSERT_TRUE(standin.Ready());
-    SetAccount(std::to_string(StandinProcess::kBotQq));
+    SetAccount(std::to_string(test::StandinServer::kBotQq));
     ServerAddress server = application.Server().Get();
     server.key = "NOT-THE-KEY-0000";
     application.Server().Set(server);
@@ -109,7 +113,7 @@ class AccountTabEnabled : public AccountTab {
 protected:
     void SetUp() override {
         ASSERT_TRUE(standin.Ready());
-        SetAccount(std::to_string(StandinProcess::kBotQq));
+        SetAccount(std::to_string(test::StandinServer::kBotQq));
         Click("按钮1");
         ASSERT_EQ(Messages(), std::vector<std::string>{"初始化成功！"});
     }

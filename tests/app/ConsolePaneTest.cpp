@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "tests/app/AppTestSupport.h"
+#include "tests/common/QtTestSupport.h"
 
 namespace vkr {
 namespace {

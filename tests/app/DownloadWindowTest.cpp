@@ -13,8 +13,8 @@
 #include "log/LogWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "tests/TempDir.h"
-#include "tests/update/UpdateServers.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/UpdateServers.h"
 
 namespace vkr {
 namespace {
@@ -27,7 +27,7 @@ QString LabelText(const QDialog& window, const char* name) {
 class DownloadWindowTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        serverRoot_ = new TempDir;
+        serverRoot_ = new test::TempDir;
         servers_ = new test::UpdateServers(serverRoot_->path());
         setenv("VKR_CA_BUNDLE", servers_->caBundle().c_str(), 1);
         servers_->WriteFile("files/a.jar", std::string(50000, 'a'));
@@ -54,9 +54,9 @@ protected:
                                 secondAnswer + "}");
     }
 
-    static inline TempDir* serverRoot_ = nullptr;
+    static inline test::TempDir* serverRoot_ = nullptr;
     static inline test::UpdateServers* servers_ = nullptr;
-    TempDir run_;
+    test::TempDir run_;
     LogWriter log_{run_.path()};
     QtDialogService dialogs_;
     UpdateEndpoints endpoints_;

@@ -3,22 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "log/LogWriter.h"
-#include "platform/DialogService.h"
-#include "tests/TempDir.h"
-#include "tests/app/AppTestSupport.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "tests/common/FakeServices.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/DayLog.h"
 
 namespace vkr {
 namespace {
 
-// Records the boxes as UTF-8 "title|text" so expectations read plainly.
-class RecordingDialogs : public DialogService {
-public:
-    void ShowMessage(const std::string& text, const std::string& title) override {
-        shown.push_back(Cp936ToUtf8(title) + "|" + Cp936ToUtf8(text));
-    }
-    void SetClipboardText(const std::string&) override {}
-    std::vector<std::string> shown;
-};
+// The boxes shown as UTF-8 "title|text", so expectations read plainly.
+std::vector<std::string> Boxes(const test::RecordingDialogs& dialogs) {
+    std::vector<std::string> boxes;
+    for (const test::ShownMessage& box : dialogs.Messages())
+        boxes.push_back(Cp936ToUtf8(box.title) + "|" + Cp936ToUtf8(box.text));
+    return boxes;
+}
 
 const std::string kWelcome =
     "信息|欢迎使用Velkorin\r\n本软件由Orrindel个人开发及维护\r\n本软件基于Mirai制作，旨在更好地使用Mirai";
@@ -38,7 +38,7 @@ class FirstRunStart : public testing::TestWithParam<FirstRunCase> {};
 
 TEST_P(FirstRunStart, ShowsBoxesLogsAndInstalls) {
     const FirstRunCase& c = GetParam();
-    TempDir run;
+    test::TempDir run;
     if (c.installed) {
         ASSERT_TRUE(WriteWholeFile(run.path() / "Install.lock", ""));
     }
@@ -48,15 +48,15 @@ TEST_P(FirstRunStart, ShowsBoxesLogsAndInstalls) {
     if (c.hasLogFolder) {
         ASSERT_TRUE(CreateFolder(run.path() / "Log"));
     }
-    RecordingDialogs dialogs;
+    test::RecordingDialogs dialogs;
     LogWriter log(run.path());
     FirstRun(run.path(), dialogs, log).OnMainWindowCreated();
 
     std::vector<std::string> titles;
-    for (const std::string& box : dialogs.shown) titles.push_back(box.substr(0, box.find('|')));
+    for (const std::string& box : Boxes(dialogs)) titles.push_back(box.substr(0, box.find('|')));
     EXPECT_EQ(titles, c.boxTitles);
-    ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.shown[0], kWelcome);
+    ASSERT_FALSE(Boxes(dialogs).empty());
+    EXPECT_EQ(Boxes(dialogs)[0], kWelcome);
     EXPECT_EQ(test::LogEntries(run.path()), c.logEntries);
     for (const char* entry : {"MConfig", "libs", "Log", "plugins", "Install.lock"}) {
         EXPECT_TRUE(std::filesystem::exists(run.path() / entry) || c.installed) << entry;
@@ -77,13 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FirstRunCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(FirstRun, KeyAdviceIsShownWordForWordAfterTheUpdateAdvice) {
-    TempDir run;
+    test::TempDir run;
     ASSERT_TRUE(CreateFolder(run.path() / "Core"));
-    RecordingDialogs dialogs;
+    test::RecordingDialogs dialogs;
     FirstRun(run.path(), dialogs, LogWriter(run.path())).OnMainWindowCreated();
-    ASSERT_EQ(dialogs.shown.size(), 3u);
-    EXPECT_EQ(dialogs.shown[1], kUpdateAdvice);
-    EXPECT_EQ(dialogs.shown[2],
+    ASSERT_EQ(Boxes(dialogs).size(), 3u);
+    EXPECT_EQ(Boxes(dialogs)[1], kUpdateAdvice);
+    EXPECT_EQ(Boxes(dialogs)[2],
               "警告！请仔细阅读！|为了您能够继续正常的使用，请详细阅读以下内容：\r\n"
               "受于HTTP-API所限，VKR为了尽可能确保用户的隐私，您需要手动第一次设置您的ServerKey！\r\n"
               "在第一次正常启动后输入vkr editServerKey [您喜欢的Key(英文)]\r\n"
@@ -91,33 +91,33 @@ TEST(FirstRun, KeyAdviceIsShownWordForWordAfterTheUpdateAdvice) {
 }
 
 TEST(FirstRun, InstallationRunsOnceAndKeepsExistingContent) {
-    TempDir run;
+    test::TempDir run;
     ASSERT_TRUE(CreateFolder(run.path() / "MConfig"));
     ASSERT_TRUE(WriteWholeFile(run.path() / "MConfig" / "QQ.vkr", "[QQ]\r\nAccount=10001\r\n"));
-    RecordingDialogs dialogs;
+    test::RecordingDialogs dialogs;
     LogWriter log(run.path());
     FirstRun(run.path(), dialogs, log).OnMainWindowCreated();
-    EXPECT_EQ(dialogs.shown.size(), 2u);  // welcome, incomplete installation
-    EXPECT_EQ(dialogs.shown[1], kIncomplete);
+    EXPECT_EQ(Boxes(dialogs).size(), 2u);  // welcome, incomplete installation
+    EXPECT_EQ(Boxes(dialogs)[1], kIncomplete);
     EXPECT_EQ(ReadWholeFile(run.path() / "MConfig" / "QQ.vkr"), "[QQ]\r\nAccount=10001\r\n");
 
-    dialogs.shown.clear();
+    dialogs.Clear();
     FirstRun(run.path(), dialogs, log).OnMainWindowCreated();
-    EXPECT_EQ(dialogs.shown, std::vector<std::string>{kWelcome});
+    EXPECT_EQ(Boxes(dialogs), std::vector<std::string>{kWelcome});
 
     std::filesystem::remove(run.path() / "Install.lock");
-    dialogs.shown.clear();
+    dialogs.Clear();
     FirstRun(run.path(), dialogs, log).OnMainWindowCreated();
-    EXPECT_EQ(dialogs.shown.size(), 2u) << "a deleted marker installs again";
+    EXPECT_EQ(Boxes(dialogs).size(), 2u) << "a deleted marker installs again";
 }
 
 TEST(FirstRun, UnwritableFolderInstallsAgainAtEveryStart) {
     // /proc refuses new files and folders even to root.
     const std::filesystem::path run = "/proc";
     for (int start = 0; start < 2; ++start) {
-        RecordingDialogs dialogs;
+        test::RecordingDialogs dialogs;
         FirstRun(run, dialogs, LogWriter(run)).OnMainWindowCreated();
-        EXPECT_EQ(dialogs.shown, (std::vector<std::string>{kWelcome, kIncomplete})) << "start " << start;
+        EXPECT_EQ(Boxes(dialogs), (std::vector<std::string>{kWelcome, kIncomplete})) << "start " << start;
     }
     EXPECT_FALSE(std::filesystem::exists(run / "Install.lock"));
 }

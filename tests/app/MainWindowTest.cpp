@@ -13,8 +13,10 @@
 #include "app/Application.h"
 #include "app/ConsolePane.h"
 #include "app/TabControl.h"
-#include "tests/TempDir.h"
-#include "tests/app/AppTestSupport.h"
+#include "platform/FileSystem.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/DayLog.h"
+#include "tests/common/QtTestSupport.h"
 
 namespace vkr {
 namespace {
@@ -121,7 +123,7 @@ TEST_F(MainWindowTest, OnlyTheCurrentPageIsShownAndThePaneKeepsReceiving) {
 }
 
 TEST(MainWindowClose, ClosingRightAfterStartWritesTheThreeNoticeLines) {
-    TempDir run;
+    test::TempDir run;
     ASSERT_TRUE(WriteWholeFile(run.path() / "Install.lock", ""));
     ASSERT_TRUE(CreateFolder(run.path() / "Log"));
     Application application(run.path());

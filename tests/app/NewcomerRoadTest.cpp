@@ -18,10 +18,14 @@
 #include "console/ConsoleHost.h"
 #include "platform/IniFile.h"
 #include "platform/RunDirectory.h"
-#include "tests/FreePort.h"
-#include "tests/TempDir.h"
-#include "tests/api/StandinProcess.h"
-#include "tests/app/AppTestSupport.h"
+#include "platform/FileSystem.h"
+#include "platform/CodePage.h"
+#include <nlohmann/json.hpp>
+#include "tests/common/FreePort.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/StandinServer.h"
+#include "tests/common/DayLog.h"
+#include "tests/common/QtTestSupport.h"
 
 namespace vkr {
 namespace {
@@ -70,8 +74,8 @@ void Enter(QLineEdit* box, const char* line) {
 }
 
 TEST(NewcomerRoad, SetAccountStartMiraiEnableAndGreetAFriend) {
-    TempDir run;
-    const std::string port = std::to_string(FreePort());
+    test::TempDir run;
+    const std::string port = std::to_string(test::FreePort());
     for (const char* folder : {"Log", "MConfig", "libs", "plugins"}) ASSERT_TRUE(CreateFolder(run.path() / folder));
     ASSERT_TRUE(WriteWholeFile(run.path() / "Install.lock", ""));
     std::filesystem::create_directories(run.path() / "config" / "net.mamoe.mirai-api-http");

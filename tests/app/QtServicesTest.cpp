@@ -12,7 +12,8 @@
 #include "app/CommandBoxView.h"
 #include "app/QtDialogService.h"
 #include "app/QtEventPump.h"
-#include "tests/app/AppTestSupport.h"
+#include "platform/CodePage.h"
+#include "tests/common/QtTestSupport.h"
 
 namespace vkr {
 namespace {

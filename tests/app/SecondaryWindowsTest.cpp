@@ -15,8 +15,9 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/TabControl.h"
-#include "tests/TempDir.h"
-#include "tests/app/AppTestSupport.h"
+#include "platform/CodePage.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/QtTestSupport.h"
 
 namespace vkr {
 namespace {
@@ -41,7 +42,7 @@ int OpenThroughMenu(QAction* entry, const std::function<void(QDialog&)>& inspect
 class SecondaryWindows : public testing::Test {
 protected:
     SecondaryWindows() : application(run.path()) { application.Dialogs().SetAutoAnswer(true); }
-    TempDir run;
+    test::TempDir run;
     Application application;
 };
 

@@ -1,24 +1,18 @@
 #pragma once
-// What the console host tests share: recording fakes of the three GUI
-// interfaces, and a temporary run directory with a "java" of the test's
+// What the console host tests share: a recording command-box view, the
+// recording dialogs and a sleeping pump, and a temporary run directory with a "java" of the test's
 // choosing on PATH (the Mirai stand-in, or a small script).
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/ConsoleHost.h"
@@ -30,8 +24,10 @@
 #include "platform/FileSystem.h"
 #include "platform/ProcessList.h"
 #include "platform/RunDirectory.h"
-#include "tests/FreePort.h"
-#include "tests/TempDir.h"
+#include "tests/common/FakeServices.h"
+#include "tests/common/FreePort.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/TextFiles.h"
 
 namespace vkr::fixture {
 
@@ -51,56 +47,9 @@ private:
     std::vector<bool> states_;
 };
 
-struct ShownMessage {
-    std::string text;
-    std::string title;
-};
-
-class RecordingDialogs : public DialogService {
-public:
-    void ShowMessage(const std::string& text, const std::string& title) override {
-        if (onShow) onShow();
-        std::lock_guard lock(mutex_);
-        messages_.push_back({text, title});
-    }
-    void SetClipboardText(const std::string& text) override {
-        std::lock_guard lock(mutex_);
-        clipboard_.push_back(text);
-    }
-    std::vector<ShownMessage> Messages() const {
-        std::lock_guard lock(mutex_);
-        return messages_;
-    }
-    std::vector<std::string> Clipboard() const {
-        std::lock_guard lock(mutex_);
-        return clipboard_;
-    }
-    std::function<void()> onShow;  // runs while the box would be open
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<ShownMessage> messages_;
-    std::vector<std::string> clipboard_;
-};
-
-// A thread without windows: nothing to serve, so it just waits.
-class SleepingPump : public EventPump {
-public:
-    void ServePendingEvents(int maxWaitMs) override {
-        ++calls;
-        std::this_thread::sleep_for(std::chrono::milliseconds(maxWaitMs));
-    }
-    int calls = 0;
-};
-
-inline std::string ReadText(const std::filesystem::path& path) {
-    return ReadWholeFile(path).value_or("");
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using test::ReadText;
+using test::ShownMessage;
+using test::WriteText;
 
 inline std::filesystem::path SettingsFile(const std::filesystem::path& runDir) {
     return runDir / "config" / "net.mamoe.mirai-api-http" / "setting.yml";
@@ -211,7 +160,7 @@ protected:
         return found;
     }
 
-    TempDir runRoot_;
+    test::TempDir runRoot_;
     std::filesystem::path runDir_;
     std::filesystem::path binDir_;
     std::string savedPath_;
@@ -219,8 +168,8 @@ protected:
     std::filesystem::path savedWorkDir_;
     ConsolePaneModel pane_;
     RecordingView view_;
-    RecordingDialogs dialogs_;
-    SleepingPump pump_;
+    test::RecordingDialogs dialogs_;
+    test::SleepingPump pump_;
     std::unique_ptr<LogWriter> log_;
     ConsolePipe pipe_;
     ServerInfo serverInfo_;

@@ -1,6 +1,10 @@
 #include "console/ConsoleHost.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -81,7 +85,7 @@ protected:
     void SetUp() override {
         ConsoleHostFixture::SetUp();
         if (!InstallStandin()) GTEST_SKIP() << "the Mirai stand-in was not built";
-        port_ = FreePort();
+        port_ = test::FreePort();
         fixture::WriteText(fixture::SettingsFile(runDir_), fixture::SettingsText(port_, "LaunchKey12345"));
     }
     int port_ = 0;
@@ -106,7 +110,7 @@ TEST_F(ConsoleHostTest, LaunchReadsServerInformationAndWritesItsLinesInOrder) {
     EXPECT_EQ(pane.find("[WARN]"), std::string::npos);
     EXPECT_TRUE(dialogs_.Messages().empty());
     EXPECT_EQ(view_.States(), (std::vector<bool>{false, true}));
-    EXPECT_GT(pump_.calls, 0) << "the wait serves window events";
+    EXPECT_GT(pump_.Calls(), 0) << "the wait serves window events";
 
     std::string log = TodaysLog();
     size_t first = log.find("#INFO#vkr started.\r\n");

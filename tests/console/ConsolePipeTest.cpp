@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/FileSystem.h"
-#include "tests/TempDir.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {
@@ -201,7 +201,7 @@ TEST(ConsolePipe, SeekOriginsOnASeekableHandle) {
         {7, 2, 2},   // unknown origins count as the start
         {0, 2, 2},
     };
-    TempDir dir;
+    test::TempDir dir;
     const auto path = dir.path() / "ten.bin";
     std::ofstream(path) << "0123456789";
     for (const Case& c : cases) {

@@ -78,7 +78,7 @@ private:
 
 // The kernel keeps 15 bytes of a name; a longer one is still found whole.
 TEST(ProcessList, FindsByNameWhateverTheCaseAndEndsTheProcess) {
-    TempDir folder;
+    test::TempDir folder;
     std::filesystem::create_symlink("/bin/sleep", folder.path() / "VkrSleeper");
     std::filesystem::create_symlink("/bin/sleep", folder.path() / "vkr-sleeper-with-a-long-name");
     DetachedProcess mixedCase(folder.path() / "VkrSleeper", {"VkrSleeper", "60"}, folder.path());
@@ -108,7 +108,7 @@ class PortRepairTest : public fixture::ConsoleHostFixture {};
 // and relaunches with the HTTP API up.
 TEST_F(PortRepairTest, EndsTheLeftoverHoldingThePortAndRelaunches) {
     if (!InstallStandin()) GTEST_SKIP() << "the Mirai stand-in was not built";
-    const int port = FreePort();
+    const int port = test::FreePort();
     fixture::WriteText(fixture::SettingsFile(runDir_), fixture::SettingsText(port, "RepairKey1234"));
 
     int output[2];

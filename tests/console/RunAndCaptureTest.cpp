@@ -4,16 +4,10 @@
 
 #include <string>
 
-#include "platform/EventPump.h"
+#include "tests/common/FakeServices.h"
 
 namespace vkr {
 namespace {
-
-class CountingPump : public EventPump {
-public:
-    void ServePendingEvents(int) override { ++served; }
-    int served = 0;
-};
 
 TEST(RunAndCapture, CapturesEverythingTheCommandWrote) {
     struct Case {
@@ -28,27 +22,27 @@ TEST(RunAndCapture, CapturesEverythingTheCommandWrote) {
         {"echo \xC4\xE3", "\xC4\xE3\n"},                               // the command itself is CP936
     };
     for (const Case& c : cases) {
-        CountingPump pump;
+        test::CountingPump pump;
         EXPECT_EQ(RunAndCapture(c.command, pump), c.output) << c.command;
     }
 }
 
 TEST(RunAndCapture, FailedCommandGivesTheInterpretersComplaint) {
-    CountingPump pump;
+    test::CountingPump pump;
     EXPECT_NE(RunAndCapture("no-such-command-vkr", pump).find("not found"), std::string::npos);
 }
 
 TEST(RunAndCapture, OutputBeyondThePipeCapacityIsComplete) {
-    CountingPump pump;
+    test::CountingPump pump;
     std::string expected;
     for (int i = 1; i <= 50000; ++i) expected += std::to_string(i) + "\n";
     EXPECT_EQ(RunAndCapture("seq 1 50000", pump), expected);
 }
 
 TEST(RunAndCapture, ServesWindowEventsWhileWaiting) {
-    CountingPump pump;
+    test::CountingPump pump;
     EXPECT_EQ(RunAndCapture("sleep 0.3; echo x", pump), "x\n");
-    EXPECT_GT(pump.served, 1);
+    EXPECT_GT(pump.Calls(), 1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "log/TimeFormat.h"
 #include "platform/FileSystem.h"
-#include "tests/TempDir.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {
@@ -43,18 +43,19 @@ protected:
     void SetUp() override { CreateFolder(dir.path() / "Log"); }
     std::string DayContent(const std::tm& t) { return ReadWholeFile(log.DayFile(t)).value_or("<missing>"); }
 
-    TempDir dir;
+    test::TempDir dir;
     LogWriter log{dir.path()};
 };
 
 TEST_F(LogWriterTest, LevelTable) {
     const std::tm t = Moment(2021, 3, 5, 9, 5);
     struct Case {
-        std::optional<int> level;
+        LogLevel level;
         std::string line;
-    } cases[] = {{std::nullopt, "[9:5]#INFO#m\r\n"}, {0, "[9:5]#INFO#m\r\n"},   {1, "[9:5]#INFO#m\r\n"},
-                 {2, "[9:5]#NOTICE#m\r\n"},          {3, "[9:5]#WARN#m\r\n"},   {4, "[9:5]#ERROR#m\r\n"},
-                 {5, "[9:5]#DEBUG#m\r\n"},           {9, "[9:5]##m\r\n"},       {-1, "[9:5]##m\r\n"}};
+    } cases[] = {{LogLevel{0}, "[9:5]#INFO#m\r\n"},       {LogLevel::Info, "[9:5]#INFO#m\r\n"},
+                 {LogLevel::Notice, "[9:5]#NOTICE#m\r\n"}, {LogLevel::Warn, "[9:5]#WARN#m\r\n"},
+                 {LogLevel::Error, "[9:5]#ERROR#m\r\n"},   {LogLevel::Debug, "[9:5]#DEBUG#m\r\n"},
+                 {LogLevel{9}, "[9:5]##m\r\n"},            {LogLevel{-1}, "[9:5]##m\r\n"}};
     std::string expected;
     for (const auto& c : cases) {
         log.WriteAt("m", c.level, t);
@@ -65,36 +66,36 @@ TEST_F(LogWriterTest, LevelTable) {
 }
 
 TEST_F(LogWriterTest, MidnightStartsTheNewDaysFolder) {
-    log.WriteAt("late", 0, Moment(2021, 3, 5, 23, 59));
-    log.WriteAt("early", 0, Moment(2021, 3, 6, 0, 0));
+    log.WriteAt("late", LogLevel::Info, Moment(2021, 3, 5, 23, 59));
+    log.WriteAt("early", LogLevel::Info, Moment(2021, 3, 6, 0, 0));
     EXPECT_EQ(DayContent(Moment(2021, 3, 5, 0, 0)), "[23:59]#INFO#late\r\n");
     EXPECT_EQ(DayContent(Moment(2021, 3, 6, 0, 0)), "[0:0]#INFO#early\r\n");
 }
 
 TEST_F(LogWriterTest, MultiLineMessageKeepsItsLineBreaks) {
     const std::tm t = Moment(2021, 3, 5, 9, 5);
-    log.WriteAt("Java version output\xA3\xBA\r\nline two", 5, t);
+    log.WriteAt("Java version output\xA3\xBA\r\nline two", LogLevel::Debug, t);
     EXPECT_EQ(DayContent(t), "[9:5]#DEBUG#Java version output\xA3\xBA\r\nline two\r\n");
 }
 
 TEST_F(LogWriterTest, DeletedDayFileIsRecreatedWithTheNewLineAlone) {
     const std::tm t = Moment(2021, 3, 5, 9, 5);
-    log.WriteAt("one", 0, t);
+    log.WriteAt("one", LogLevel::Info, t);
     std::filesystem::remove(log.DayFile(t));
-    log.WriteAt("two", 0, t);
+    log.WriteAt("two", LogLevel::Info, t);
     EXPECT_EQ(DayContent(t), "[9:5]#INFO#two\r\n");
 }
 
 TEST_F(LogWriterTest, ZeroByteInTheFileLosesNothing) {
     const std::tm t = Moment(2021, 3, 5, 9, 5);
-    log.WriteAt(std::string("a\0b", 3), 0, t);
-    log.WriteAt("next", 0, t);
+    log.WriteAt(std::string("a\0b", 3), LogLevel::Info, t);
+    log.WriteAt("next", LogLevel::Info, t);
     EXPECT_EQ(DayContent(t), std::string("[9:5]#INFO#a\0b\r\n[9:5]#INFO#next\r\n", 33));
 }
 
 TEST_F(LogWriterTest, WithoutLogFolderTheLineIsLostQuietly) {
     std::filesystem::remove(dir.path() / "Log");
-    log.WriteAt("lost", 0, Moment(2021, 3, 5, 9, 5));
+    log.WriteAt("lost", LogLevel::Info, Moment(2021, 3, 5, 9, 5));
     EXPECT_FALSE(PathExists(dir.path() / "Log"));
 }
 
@@ -104,7 +105,7 @@ TEST_F(LogWriterTest, UnwritableDayFileKeepsItsOldContent) {
     ASSERT_TRUE(CreateFolder(log.DayFile(t).parent_path()));
     ASSERT_TRUE(CreateFolder(log.DayFile(t)));
     ASSERT_TRUE(WriteWholeFile(log.DayFile(t) / "old", "kept"));
-    log.WriteAt("refused", 0, t);
+    log.WriteAt("refused", LogLevel::Info, t);
     EXPECT_EQ(ReadWholeFile(log.DayFile(t) / "old"), "kept");
 }
 
@@ -115,7 +116,7 @@ TEST_F(LogWriterTest, ConcurrentWritersLoseAndTearNothing) {
     for (int w = 0; w < kThreads; ++w)
         threads.emplace_back([&, w] {
             LogWriter own(dir.path());  // separate objects share the file too
-            for (int i = 0; i < kLines; ++i) own.WriteAt("w" + std::to_string(w) + "-" + std::to_string(i), 2, t);
+            for (int i = 0; i < kLines; ++i) own.WriteAt("w" + std::to_string(w) + "-" + std::to_string(i), LogLevel::Notice, t);
         });
     for (auto& thread : threads) thread.join();
 

@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "platform/RunDirectory.h"
-#include "tests/TempDir.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {
 
 TEST(FileSystem, ReadMissingFileIsNulloptNotEmpty) {
-    TempDir dir;
+    test::TempDir dir;
     EXPECT_EQ(ReadWholeFile(dir.path() / "none"), std::nullopt);
     ASSERT_TRUE(WriteWholeFile(dir.path() / "empty", ""));
     EXPECT_EQ(ReadWholeFile(dir.path() / "empty"), std::string());
 }
 
 TEST(FileSystem, WriteReplacesAndKeepsZeroBytes) {
-    TempDir dir;
+    test::TempDir dir;
     auto file = dir.path() / "f";
     ASSERT_TRUE(WriteWholeFile(file, std::string("a\0b", 3)));
     ASSERT_TRUE(WriteWholeFile(file, std::string("x\0y", 3)));
@@ -26,14 +26,14 @@ TEST(FileSystem, WriteReplacesAndKeepsZeroBytes) {
 }
 
 TEST(FileSystem, WriteIntoMissingFolderFailsAndLeavesNothing) {
-    TempDir dir;
+    test::TempDir dir;
     EXPECT_FALSE(WriteWholeFile(dir.path() / "no" / "f", "x"));
     EXPECT_FALSE(AppendToFile(dir.path() / "no" / "f", "x"));
     EXPECT_FALSE(PathExists(dir.path() / "no"));
 }
 
 TEST(FileSystem, CreateFolderMakesOneLevelOnly) {
-    TempDir dir;
+    test::TempDir dir;
     EXPECT_TRUE(CreateFolder(dir.path() / "a"));
     EXPECT_TRUE(CreateFolder(dir.path() / "a"));  // existing is fine
     EXPECT_FALSE(CreateFolder(dir.path() / "b" / "c"));

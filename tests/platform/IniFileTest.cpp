@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileSystem.h"
-#include "tests/TempDir.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {
 
 TEST(IniFile, WriteCreatesFileAndSectionThenReadsBack) {
-    TempDir dir;
+    test::TempDir dir;
     auto file = dir.path() / "QQ.vkr";
     ASSERT_TRUE(WriteProfileString(file, "QQ", "Account", "123456"));
     EXPECT_EQ(*ReadWholeFile(file), "[QQ]\r\nAccount=123456\r\n");
@@ -17,7 +17,7 @@ TEST(IniFile, WriteCreatesFileAndSectionThenReadsBack) {
 }
 
 TEST(IniFile, WriteKeepsOtherSectionsKeysAndComments) {
-    TempDir dir;
+    test::TempDir dir;
     auto file = dir.path() / "QQ.vkr";
     ASSERT_TRUE(WriteWholeFile(file, "; note\r\n[Other]\r\nx=1\r\n[qq]\r\naccount=1\r\nname=bot\r\n\r\n[Tail]\r\ny=2\r\n"));
     ASSERT_TRUE(WriteProfileString(file, "QQ", "Account", " 42"));
@@ -29,7 +29,7 @@ TEST(IniFile, WriteKeepsOtherSectionsKeysAndComments) {
 }
 
 TEST(IniFile, NewKeyGoesAtEndOfItsSection) {
-    TempDir dir;
+    test::TempDir dir;
     auto file = dir.path() / "a.ini";
     ASSERT_TRUE(WriteWholeFile(file, "[A]\nk=1\n\n[B]\nm=2\n"));
     ASSERT_TRUE(WriteProfileString(file, "a", "n", "5"));
@@ -37,7 +37,7 @@ TEST(IniFile, NewKeyGoesAtEndOfItsSection) {
 }
 
 TEST(IniFile, MissingFileSectionOrKeyReadsAsNothing) {
-    TempDir dir;
+    test::TempDir dir;
     auto file = dir.path() / "a.ini";
     EXPECT_EQ(ReadProfileString(file, "A", "k"), std::nullopt);
     ASSERT_TRUE(WriteWholeFile(file, "[A]\r\nk = \"quoted value\" \r\n"));
@@ -48,7 +48,7 @@ TEST(IniFile, MissingFileSectionOrKeyReadsAsNothing) {
 
 TEST(IniFile, UnreadableFileIsNeverReplaced) {
     // A folder where the file should be cannot be read, even by root.
-    TempDir dir;
+    test::TempDir dir;
     auto file = dir.path() / "a.ini";
     ASSERT_TRUE(CreateFolder(file));
     ASSERT_TRUE(WriteWholeFile(file / "inside", "kept"));

@@ -2,7 +2,7 @@
 
 #include "support/JsonDocument.h"
 
-#include "tests/support/RecordingServer.h"
+#include "tests/common/RecordingServer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 // The header lines the client chose: everything but the transport's own
 // Host and Content-Length.
-std::vector<std::string> ChosenHeaders(const RecordingServer::Recorded& request) {
+std::vector<std::string> ChosenHeaders(const test::RecordingServer::Recorded& request) {
     std::vector<std::string> chosen;
     for (const auto& line : request.headers)
         if (line.rfind("Host: ", 0) != 0 && line.rfind("Content-Length: ", 0) != 0) chosen.push_back(line);
@@ -26,7 +26,7 @@ const std::string kUserAgent = "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; W
 const std::string kBoundary = "ZnGpDtePMx0KrHh_G0X99Yef9r8JZsRJSXC";
 
 TEST(HttpClient, SendsHeaderBlockInOrderWithRefererNamingTheUrl) {
-    RecordingServer server;
+    test::RecordingServer server;
     const std::string url = server.Url("page?a=1");
     struct Case {
         const char* name;
@@ -66,7 +66,7 @@ TEST(HttpClient, SendsHeaderBlockInOrderWithRefererNamingTheUrl) {
 }
 
 TEST(HttpClient, MultipartBodyIsByteExact) {
-    RecordingServer server;
+    test::RecordingServer server;
     HttpClient client;
     const std::string image("\xFF\xD8\x00\r\n--x", 7);
     client.PostMultipart(server.Url("uploadImage"),
@@ -87,7 +87,7 @@ TEST(HttpClient, MultipartBodyIsByteExact) {
 TEST(HttpClient, ConvertsTextsBetweenCp936AndUtf8) {
     const std::string utf8 = "\xE4\xBD\xA0\xE5\xA5\xBD";  // 你好
     const std::string cp936 = "\xC4\xE3\xBA\xC3";
-    RecordingServer server({200, "{\"t\":\"" + utf8 + "\"}"});
+    test::RecordingServer server({200, "{\"t\":\"" + utf8 + "\"}"});
     HttpClient client;
     EXPECT_EQ(client.Post(server.Url(), "{\"t\":\"" + cp936 + "\"}"), "{\"t\":\"" + cp936 + "\"}");
     EXPECT_EQ(client.Get(server.Url()), "{\"t\":\"" + cp936 + "\"}");
@@ -103,17 +103,17 @@ TEST(HttpClient, ConvertsTextsBetweenCp936AndUtf8) {
 }
 
 TEST(HttpClient, ReturnsTheBodyWhateverTheStatus) {
-    for (const auto& answer : {RecordingServer::Answer{500, "message is empty"},
-                               RecordingServer::Answer{400, "{\"code\":400,\"msg\":\"x\"}"},
-                               RecordingServer::Answer{404, ""}}) {
-        RecordingServer server(answer);
+    for (const auto& answer : {test::ServerAnswer{500, "message is empty"},
+                               test::ServerAnswer{400, "{\"code\":400,\"msg\":\"x\"}"},
+                               test::ServerAnswer{404, ""}}) {
+        test::RecordingServer server(answer);
         HttpClient client;
         EXPECT_EQ(client.Post(server.Url("sendFriendMessage"), "{}"), answer.body) << answer.status;
     }
 }
 
 TEST(HttpClient, FailedExchangesGiveAnEmptyBody) {
-    RecordingServer silent({200, "{}", true});
+    test::RecordingServer silent({200, "{}", true});
     HttpClient client;
     HttpRequestOptions shortWait;
     shortWait.timeoutSeconds = 1;
@@ -129,7 +129,7 @@ TEST(HttpClient, FailedExchangesGiveAnEmptyBody) {
 
     std::string refusedUrl;
     {
-        RecordingServer gone;
+        test::RecordingServer gone;
         refusedUrl = gone.Url("auth");
     }
     EXPECT_EQ(client.Post(refusedUrl, "{}"), "");
@@ -137,7 +137,7 @@ TEST(HttpClient, FailedExchangesGiveAnEmptyBody) {
 }
 
 TEST(HttpClient, KeepsOneConnectionPerClientAndCopiesGetTheirOwn) {
-    RecordingServer server;
+    test::RecordingServer server;
     HttpClient client;
     client.SetBaseUrl(server.Url());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(client.PostPath("verify", "{}"), "{\"code\":0}");
@@ -152,7 +152,7 @@ TEST(HttpClient, KeepsOneConnectionPerClientAndCopiesGetTheirOwn) {
 }
 
 TEST(HttpClient, DocumentFormsSendTheTextAndParseTheAnswer) {
-    RecordingServer server({200, "{\"code\":0,\"session\":\"S1\"}"});
+    test::RecordingServer server({200, "{\"code\":0,\"session\":\"S1\"}"});
     HttpClient client;
     client.SetBaseUrl(server.Url());
     JsonDocument request;

@@ -3,13 +3,14 @@
 namespace vkr::test {
 
 void StandinApi::SetUp() {
-    port_ = FreePort();
-    WriteSettings(dir_.path(), port_, kKey, ExtraSettings());
-    StandinProcess::Env env = ExtraEnv();
-    env["VKR_STANDIN_STARTUP_MS"] = "0";
-    standin_ = std::make_unique<StandinProcess>(dir_.path(), env);
-    ASSERT_TRUE(standin_->WaitForOutput("mirai-console started successfully."));
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    StandinServer::Options options;
+    options.authKey = kKey;
+    options.botQq = std::nullopt;  // the tests bind the bot themselves
+    options.extraSettings = ExtraSettings();
+    server_ = std::make_unique<StandinServer>(options);
+    standin_ = &server_->Process();
+    ASSERT_TRUE(server_->Ready()) << standin_->Output();
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
     client_->set_read_timeout(10, 0);
 }
 
@@ -23,11 +24,6 @@ Answer StandinApi::Get(const std::string& path) {
     httplib::Result result = client_->Get(path.c_str());
     if (!result) return {};
     return {result->status, result->body, result->get_header_value("Content-Type")};
-}
-
-std::string StandinApi::WithKey(std::string text, const std::string& key) {
-    for (size_t at = text.find("$K"); at != std::string::npos; at = text.find("$K", at)) text.replace(at, 2, key);
-    return text;
 }
 
 std::string StandinApi::Auth() {

@@ -9,8 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/TempDir.h"
-#include "tests/tools/StandinProcess.h"
+#include "tests/common/StandinServer.h"
 
 namespace vkr::test {
 
@@ -30,23 +29,18 @@ protected:
     static constexpr int64_t kBot = 12345;
 
     void SetUp() override;
-    virtual StandinProcess::Env ExtraEnv() const { return {}; }
     virtual std::string ExtraSettings() const { return ""; }
 
     Answer Post(const std::string& path, const std::string& body,
                 const std::string& contentType = "application/json");
     Answer Get(const std::string& path);
-    // "$K" in text is replaced by key.
-    static std::string WithKey(std::string text, const std::string& key);
-
     std::string Auth();
     std::string VerifiedSession();
     // Types an "event ..." line and waits until the console confirms it.
     void Inject(const std::string& command);
 
-    TempDir dir_;
-    int port_ = 0;
-    std::unique_ptr<StandinProcess> standin_;
+    std::unique_ptr<StandinServer> server_;
+    StandinProcess* standin_ = nullptr;
     std::unique_ptr<httplib::Client> client_;
     int injected_ = 0;
 };

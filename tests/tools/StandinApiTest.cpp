@@ -63,7 +63,7 @@ TEST_F(StandinApiTable, VerifyBindsTheFirstQqAndRefusesOthers) {
             {"already verified", "POST", "/verify", R"({"sessionKey":"$K","qq":99999})", 200, kSuccess},
         },
         second);
-    EXPECT_NE(standin_->Output().find("Bot(12345) is simulated"), std::string::npos);
+    EXPECT_TRUE(standin_->WaitForOutput("Bot(12345) is simulated")) << standin_->Output();
 }
 
 TEST_F(StandinApiTable, LoginOnTheConsolePicksTheBotForVerify) {

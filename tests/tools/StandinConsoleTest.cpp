@@ -11,21 +11,16 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/TempDir.h"
-#include "tests/tools/StandinProcess.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/StandinProcess.h"
+#include "tests/common/TextFiles.h"
+#include "tests/common/FreePort.h"
 
 namespace vkr::test {
 namespace {
 
 const std::string kStarted = "mirai-console started successfully.";
 const StandinProcess::Env kFast = {{"VKR_STANDIN_STARTUP_MS", "0"}};
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -80,7 +75,7 @@ TEST(StandinConsole, MissingOrBlankSettingsAreWrittenWithAnInitialKey) {
         ASSERT_TRUE(standin.WaitForOutput(kStarted));
 
         std::smatch key;
-        std::string settings = ReadFile(file);
+        std::string settings = ReadText(file);
         ASSERT_TRUE(std::regex_search(settings, key, std::regex("\nauthKey: (INITKEY[A-Za-z0-9]{8})\n"))) << settings;
         EXPECT_NE(settings.find("\nport: 8080\n"), std::string::npos);
         EXPECT_NE(settings.find("\ncacheSize: 4096\n"), std::string::npos);
@@ -158,7 +153,7 @@ TEST(StandinConsole, UnreadableSettingsAreReportedAndNoServerStarts) {
     EXPECT_NE(text.find("E/net.mamoe.mirai-api-http: "), std::string::npos);
     EXPECT_NE(text.find("For input string: \"eighty\""), std::string::npos);
     EXPECT_EQ(text.find("Starting Mirai HTTP Server"), std::string::npos);
-    EXPECT_EQ(ReadFile(folder / "setting.yml"), "host: 127.0.0.1\nport: eighty\nauthKey: velkorin-key\n")
+    EXPECT_EQ(ReadText(folder / "setting.yml"), "host: 127.0.0.1\nport: eighty\nauthKey: velkorin-key\n")
         << "a file the user wrote is never replaced";
 }
 

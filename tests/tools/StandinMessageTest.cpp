@@ -54,7 +54,7 @@ TEST_F(StandinApi, SendsReachEveryKindOfContactAndShowOnTheConsole) {
 
 TEST_F(StandinApi, SendFailuresCarryThePluginsCodes) {
     std::string key = VerifiedSession();
-    std::filesystem::create_directories(dir_.path() / "data" / "net.mamoe.mirai-api-http" / "images");
+    std::filesystem::create_directories(server_->WorkDir() / "data" / "net.mamoe.mirai-api-http" / "images");
     struct Case {
         const char* name;
         const char* path;
@@ -63,7 +63,7 @@ TEST_F(StandinApi, SendFailuresCarryThePluginsCodes) {
         std::string expected;
     };
     const std::string missingFile =
-        (dir_.path() / "data" / "net.mamoe.mirai-api-http" / "images" / "none.png").string();
+        (server_->WorkDir() / "data" / "net.mamoe.mirai-api-http" / "images" / "none.png").string();
     const Case cases[] = {
         {"unknown friend", "/sendFriendMessage", R"({"sessionKey":"$K","target":1,"messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
         {"no target", "/sendFriendMessage", R"({"sessionKey":"$K","messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
@@ -198,7 +198,7 @@ TEST_F(StandinApi, UploadedImagesAreSavedAndUsableByPath) {
     EXPECT_FALSE(image.contains("code"));
     EXPECT_TRUE(std::regex_match(image.value("imageId", ""),
                                  std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}\.mirai)")));
-    std::filesystem::path file = dir_.path() / "data" / "net.mamoe.mirai-api-http" / "images" / "picture.png";
+    std::filesystem::path file = server_->WorkDir() / "data" / "net.mamoe.mirai-api-http" / "images" / "picture.png";
     EXPECT_EQ(image.value("path", ""), std::filesystem::absolute(file).string()) << "kept inside the images folder";
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("PNG\0bytes", 9));
@@ -264,20 +264,14 @@ TEST_F(StandinSmallCache, OnlyTheNewestMessagesStayCached) {
               kNoTarget);
 }
 
-class StandinRecorded : public StandinApi {
-protected:
-    StandinProcess::Env ExtraEnv() const override { return {{"VKR_STANDIN_RECORD", Record().string()}}; }
-    std::filesystem::path Record() const { return dir_.path() / "requests.jsonl"; }
-};
-
-TEST_F(StandinRecorded, EveryRequestIsAppendedAsOneJsonLine) {
+TEST_F(StandinApi, EveryRequestIsAppendedAsOneJsonLine) {
     std::string key = VerifiedSession();
     std::string send = WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"记录"}]})", key);
     Post("/sendFriendMessage", send);
     Get(WithKey("/fetchMessage?sessionKey=$K&count=5", key));
     Post("/auth", "not json");
 
-    std::ifstream in(Record());
+    std::ifstream in(server_->RecordPath());
     std::vector<Json> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
     ASSERT_EQ(lines.size(), 5u);

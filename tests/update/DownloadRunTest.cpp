@@ -8,9 +8,11 @@
 #include "log/LogWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "tests/TempDir.h"
-#include "tests/update/Fakes.h"
-#include "tests/update/UpdateServers.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/DayLog.h"
+#include "tests/common/FakeServices.h"
+#include "tests/update/RecordingDownloadView.h"
+#include "tests/common/UpdateServers.h"
 
 namespace vkr {
 namespace {
@@ -26,7 +28,7 @@ std::string FileBody(int entry) { return "content of entry " + std::to_string(en
 class DownloadRunTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        serverRoot_ = new TempDir;
+        serverRoot_ = new test::TempDir;
         servers_ = new test::UpdateServers(serverRoot_->path());
         setenv("VKR_CA_BUNDLE", servers_->caBundle().c_str(), 1);
         for (int i = 1; i <= 5; ++i) servers_->WriteFile("files/f" + std::to_string(i) + ".jar", FileBody(i));
@@ -77,9 +79,9 @@ protected:
     }
     std::vector<std::string> ErrorLines() const { return test::LinesWith(test::LogLines(run_.path()), "#ERROR#"); }
 
-    static inline TempDir* serverRoot_ = nullptr;
+    static inline test::TempDir* serverRoot_ = nullptr;
     static inline test::UpdateServers* servers_ = nullptr;
-    TempDir run_;
+    test::TempDir run_;
     LogWriter log_{run_.path()};
     test::RecordingDialogs dialogs_;
     test::CountingPump pump_;
@@ -102,12 +104,12 @@ TEST_F(DownloadRunTest, FiveEntriesLandInLibsAndEntryFourInPlugins) {
     EXPECT_EQ(view_.progress.back(), "100.00%");
     EXPECT_EQ(view_.status, Utf8ToCp936("已完成"));
     EXPECT_EQ(view_.closed, 1);
-    ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_EQ(dialogs_.shown[0].text, Utf8ToCp936("自动更新完成！"));
-    EXPECT_EQ(dialogs_.shown[0].title, Utf8ToCp936("信息"));
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].text, Utf8ToCp936("自动更新完成！"));
+    EXPECT_EQ(dialogs_.Messages()[0].title, Utf8ToCp936("信息"));
     EXPECT_TRUE(ErrorLines().empty());
     // The window was kept responsive during the downloads.
-    EXPECT_GE(pump_.served, static_cast<int>(view_.progress.size()));
+    EXPECT_GE(pump_.Calls(), static_cast<int>(view_.progress.size()));
 }
 
 TEST_F(DownloadRunTest, LabelsFollowTheEntryBeingProcessed) {
@@ -149,9 +151,9 @@ TEST_F(DownloadRunTest, ResolutionFailureAtEntryThreeStopsTheRun) {
     const auto errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].ends_with(Utf8ToCp936("#ERROR#更新失败，错误代码：201\r\n链接已失效"))) << errors[0];
-    ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_EQ(dialogs_.shown[0].text, Utf8ToCp936("未知错误，详情请看查Log文件"));
-    EXPECT_EQ(dialogs_.shown[0].title, Utf8ToCp936("信息："));
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].text, Utf8ToCp936("未知错误，详情请看查Log文件"));
+    EXPECT_EQ(dialogs_.Messages()[0].title, Utf8ToCp936("信息："));
     EXPECT_EQ(view_.closed, 0);
     EXPECT_NE(view_.status, Utf8ToCp936("已完成"));
 }
@@ -161,7 +163,7 @@ TEST_F(DownloadRunTest, UnreachableServiceIsAResolutionFailure) {
     endpoints_.resolverHost = "127.0.0.1:1";
     EXPECT_EQ(Run(), DownloadOutcome::ResolutionFailed);
     EXPECT_EQ(ErrorLines().size(), 1u);
-    EXPECT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.Messages().size(), 1u);
 }
 
 TEST_F(DownloadRunTest, FailedDownloadIsLoggedAndNamedAtTheEnd) {
@@ -174,9 +176,9 @@ TEST_F(DownloadRunTest, FailedDownloadIsLoggedAndNamedAtTheEnd) {
     const auto errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("f2.jar"), std::string::npos);
-    ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_NE(dialogs_.shown[0].text.find("\r\n2 (f2.jar)"), std::string::npos);
-    EXPECT_EQ(dialogs_.shown[0].text.find(Utf8ToCp936("自动更新完成")), std::string::npos);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].text.find("\r\n2 (f2.jar)"), std::string::npos);
+    EXPECT_EQ(dialogs_.Messages()[0].text.find(Utf8ToCp936("自动更新完成")), std::string::npos);
     EXPECT_EQ(view_.closed, 0);
     EXPECT_NE(view_.status, Utf8ToCp936("已完成"));
 }
@@ -190,9 +192,9 @@ TEST_F(DownloadRunTest, NamesThatLeaveTheirFolderAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(run_.path() / "escaped.jar"));
     EXPECT_FALSE(std::filesystem::exists(run_.path().parent_path() / "escaped.jar"));
     EXPECT_EQ(ErrorLines().size(), 2u);
-    ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_NE(dialogs_.shown[0].text.find("\r\n1 ("), std::string::npos);
-    EXPECT_NE(dialogs_.shown[0].text.find("\r\n4 ("), std::string::npos);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].text.find("\r\n1 ("), std::string::npos);
+    EXPECT_NE(dialogs_.Messages()[0].text.find("\r\n4 ("), std::string::npos);
     EXPECT_TRUE(Stored("libs", "f2.jar").has_value());
 }
 
@@ -208,7 +210,7 @@ TEST_F(DownloadRunTest, NoEntriesDoesNothing) {
     EXPECT_EQ(Run(), DownloadOutcome::NothingToDo);  // no list at all
     WriteWholeFile(run_.path() / "MConfig" / "source.vkr", "[Task]\r\n Number=x\r\n");
     EXPECT_EQ(Run(), DownloadOutcome::NothingToDo);
-    EXPECT_TRUE(dialogs_.shown.empty());
+    EXPECT_TRUE(dialogs_.Messages().empty());
     EXPECT_TRUE(view_.queue.empty());
     EXPECT_FALSE(std::filesystem::exists(run_.path() / "libs"));
 }
@@ -224,7 +226,7 @@ TEST_F(DownloadRunTest, CancelFromTheWindowStopsBetweenChunks) {
     EXPECT_FALSE(run.running());
     EXPECT_EQ(view_.queue, std::vector<std::string>{"1/5"});
     EXPECT_FALSE(Stored("libs", "f1.jar").has_value());
-    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
     EXPECT_EQ(view_.closed, 0);
 }
 

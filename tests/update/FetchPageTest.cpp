@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/CodePage.h"
-#include "tests/update/RecordingServer.h"
+#include "tests/common/FreePort.h"
+#include "tests/common/RecordingServer.h"
 
 namespace vkr {
 namespace {
@@ -20,18 +21,18 @@ const std::string kLanguageLine = "Accept-Language: zh-cn";
 const std::string kCacheLine = "Cache-Control: no-cache";
 const std::string kFormLine = "Content-Type: application/x-www-form-urlencoded";
 
-RecordingServer::Responder AlwaysOk(const std::string& body = "ok") {
-    return [body](const std::string&) { return RecordingServer::Answer("200 OK", "", body); };
+test::RecordingServer::Responder AlwaysOk(const std::string& body = "ok") {
+    return [body](const std::string&) { return test::RecordingServer::Answer("200 OK", "", body); };
 }
 
 TEST(FetchPage, PathAndQueryOnTheRequestLine) {
-    RecordingServer server(AlwaysOk());
+    test::RecordingServer server(AlwaysOk());
     FetchPage("http://127.0.0.1:" + std::to_string(server.port()));
     FetchPage(server.Url("/list/a.txt?x=1&y=2"));
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(RequestLine(requests[0]), "GET / HTTP/1.1");
-    EXPECT_EQ(RequestLine(requests[1]), "GET /list/a.txt?x=1&y=2 HTTP/1.1");
+    EXPECT_EQ(requests[0].requestLine, "GET / HTTP/1.1");
+    EXPECT_EQ(requests[1].requestLine, "GET /list/a.txt?x=1&y=2 HTTP/1.1");
 }
 
 struct HeaderCase {
@@ -46,7 +47,7 @@ class FetchPageHeaders : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(FetchPageHeaders, SendsCallerLinesThenMissingDefaultsInOrder) {
     const HeaderCase& c = GetParam();
-    RecordingServer server(AlwaysOk());
+    test::RecordingServer server(AlwaysOk());
     FetchPageOptions options;
     options.method = c.method;
     options.extraHeaders = c.extraHeaders;
@@ -89,7 +90,7 @@ struct MethodCase {
 class FetchPageMethods : public testing::TestWithParam<MethodCase> {};
 
 TEST_P(FetchPageMethods, IndexSelectsMethod) {
-    RecordingServer server(AlwaysOk());
+    test::RecordingServer server(AlwaysOk());
     FetchPageOptions options;
     options.method = GetParam().index;
     FetchPage(server.Url("/m"), options);
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FetchPageMethods,
                                          MethodCase{-1, "GET /m HTTP/1.1"}));
 
 TEST(FetchPage, PostSendsBodyBytesAsGiven) {
-    RecordingServer server(AlwaysOk());
+    test::RecordingServer server(AlwaysOk());
     FetchPageOptions options;
     options.method = 1;
     options.postData = Utf8ToCp936("name=你好&x=1");
@@ -116,7 +117,7 @@ TEST(FetchPage, PostSendsBodyBytesAsGiven) {
 }
 
 TEST(FetchPage, BasicCredentialsOnlyWithUserAndPassword) {
-    RecordingServer server(AlwaysOk());
+    test::RecordingServer server(AlwaysOk());
     FetchPageOptions both;
     both.userName = "user";
     both.password = "pass";
@@ -130,7 +131,7 @@ TEST(FetchPage, BasicCredentialsOnlyWithUserAndPassword) {
 }
 
 TEST(FetchPage, PlainUrlThroughNamedProxyWithCredentials) {
-    RecordingServer proxy(AlwaysOk("via proxy"));
+    test::RecordingServer proxy(AlwaysOk("via proxy"));
     FetchPageOptions options;
     options.proxy = "127.0.0.1:" + std::to_string(proxy.port());
     options.proxyUserName = "pu";
@@ -142,8 +143,8 @@ TEST(FetchPage, PlainUrlThroughNamedProxyWithCredentials) {
 }
 
 TEST(FetchPage, ResponseOutputsAndCookieMerge) {
-    RecordingServer server([](const std::string&) {
-        return RecordingServer::Answer("200 OK",
+    test::RecordingServer server([](const std::string&) {
+        return test::RecordingServer::Answer("200 OK",
                                        "Set-Cookie: a=1; Path=/; HttpOnly\r\nSet-Cookie: b=deleted\r\n"
                                        "Location: /elsewhere\r\n",
                                        "body");
@@ -168,17 +169,17 @@ TEST(FetchPage, ResponseOutputsAndCookieMerge) {
 
 TEST(FetchPage, BodyBytesKeptWholeTextStopsAtZero) {
     const std::string body("ab\0cd", 5);
-    RecordingServer server(AlwaysOk(body));
+    test::RecordingServer server(AlwaysOk(body));
     FetchPageOutputs out;
     EXPECT_EQ(FetchPage(server.Url("/z"), {}, &out), "ab");
     EXPECT_EQ(out.responseBody, body);
 }
 
 TEST(FetchPage, RedirectSwitch) {
-    RecordingServer server([](const std::string& request) {
+    test::RecordingServer server([](const std::string& request) {
         if (RequestLine(request).starts_with("GET /start"))
-            return RecordingServer::Answer("302 Found", "Location: /target\r\n", "moved");
-        return RecordingServer::Answer("200 OK", "", "arrived");
+            return test::RecordingServer::Answer("302 Found", "Location: /target\r\n", "moved");
+        return test::RecordingServer::Answer("200 OK", "", "arrived");
     });
     FetchPageOptions stay;
     stay.noRedirect = true;
@@ -204,7 +205,7 @@ struct CharsetCase {
 class FetchPageCharset : public testing::TestWithParam<CharsetCase> {};
 
 TEST_P(FetchPageCharset, ReDecodesDeclaredCharset) {
-    RecordingServer server(AlwaysOk(GetParam().body));
+    test::RecordingServer server(AlwaysOk(GetParam().body));
     EXPECT_EQ(FetchPage(server.Url("/page")), GetParam().expectedText);
 }
 
@@ -238,19 +239,19 @@ TEST(FetchPageFailures, RefusedConnectionIs711AndLeavesLaterOutputs) {
     FetchPageOutputs out;
     out.location = "kept";
     out.responseHeaders = "kept";
-    EXPECT_EQ(FetchPage("http://127.0.0.1:" + std::to_string(FreePort()) + "/", {}, &out), "");
+    EXPECT_EQ(FetchPage("http://127.0.0.1:" + std::to_string(test::FreePort()) + "/", {}, &out), "");
     EXPECT_EQ(out.statusText, Utf8ToCp936("711 发送请求失败!"));
     EXPECT_EQ(out.location, "kept");
     EXPECT_EQ(out.responseHeaders, "kept");
 }
 
 TEST(FetchPageFailures, NoAnswerIs712) {
-    RecordingServer closes([](const std::string&) { return std::string(); });
+    test::RecordingServer closes([](const std::string&) { return std::string(); });
     FetchPageOutputs out;
     EXPECT_EQ(FetchPage(closes.Url("/"), {}, &out), "");
     EXPECT_EQ(out.statusText, Utf8ToCp936("712 服务器未响应!"));
 
-    RecordingServer silent([](const std::string&) { return std::nullopt; });
+    test::RecordingServer silent([](const std::string&) { return std::nullopt; });
     FetchPageOptions quick;
     quick.timeoutSeconds = 1;
     FetchPageOutputs waited;
@@ -259,7 +260,7 @@ TEST(FetchPageFailures, NoAnswerIs712) {
 }
 
 TEST(FetchPageFailures, BodyBrokenOffIs713WithWhatArrived) {
-    RecordingServer server([](const std::string&) {
+    test::RecordingServer server([](const std::string&) {
         return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nSet-Cookie: s=1\r\n\r\npartial");
     });
     FetchPageOutputs out;

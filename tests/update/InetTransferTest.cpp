@@ -5,9 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/TempDir.h"
-#include "tests/update/RecordingServer.h"
-#include "tests/update/UpdateServers.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/FreePort.h"
+#include "tests/common/RecordingServer.h"
+#include "tests/common/TextFiles.h"
+#include "tests/common/UpdateServers.h"
 
 namespace vkr {
 namespace {
@@ -22,16 +24,9 @@ std::string Pattern(size_t size) {
     return bytes;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Compares without printing megabytes of file content on a mismatch.
 testing::AssertionResult Holds(const std::filesystem::path& path, const std::string& expected) {
-    const std::string actual = ReadFile(path);
+    const std::string actual = test::ReadText(path);
     if (actual == expected) return testing::AssertionSuccess();
     size_t firstDifference = 0;
     while (firstDifference < actual.size() && firstDifference < expected.size() &&
@@ -48,7 +43,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 class InetTransferTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        serverRoot_ = new TempDir;
+        serverRoot_ = new test::TempDir;
         servers_ = new test::UpdateServers(serverRoot_->path());
         servers_->WriteFile("files/a.bin", kContent);
         servers_->WriteFile("files/pub/b.jar", kContent);
@@ -74,9 +69,9 @@ protected:
     }
 
     static inline const std::string kContent = Pattern(30000);
-    static inline TempDir* serverRoot_ = nullptr;
+    static inline test::TempDir* serverRoot_ = nullptr;
     static inline test::UpdateServers* servers_ = nullptr;
-    TempDir local_;
+    test::TempDir local_;
     InetTransfer transfer_;
     std::vector<ProgressCall> calls_;
 };
@@ -146,7 +141,7 @@ class InetTransferFailure : public InetTransferTest, public testing::WithParamIn
 TEST_P(InetTransferFailure, LeavesTheTargetAsItWas) {
     const FailureCase& c = GetParam();
     const std::string url = c.nameAndQuery.empty()
-                                ? "http://127.0.0.1:" + std::to_string(FreePort()) + "/files/a.bin"
+                                ? "http://127.0.0.1:" + std::to_string(test::FreePort()) + "/files/a.bin"
                                 : servers_->FileUrl(c.nameAndQuery);
     // Without a previous file none is made.
     EXPECT_EQ(transfer_.HttpDownload(url, Target()), c.result);
@@ -185,11 +180,11 @@ TEST(InetTransferRequest, HeaderBlockAndRangeLine) {
     test::RecordingServer server([](const std::string&) {
         return std::string("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3-5/6\r\nContent-Length: 3\r\n\r\ndef");
     });
-    TempDir local;
+    test::TempDir local;
     WriteFile(local.path() / "f", "abc");
     InetTransfer transfer;
     EXPECT_EQ(transfer.HttpDownload(server.Url("/f"), local.path() / "f", {}, 3), InetTransfer::kFinished);
-    EXPECT_EQ(ReadFile(local.path() / "f"), "abcdef");
+    EXPECT_EQ(test::ReadText(local.path() / "f"), "abcdef");
     EXPECT_EQ(test::HeaderBlockAfterHost(server.LastRequest()),
               "Accept: */*\r\nAccept-Language: zh-cn\r\nAccept-Encoding: gzip, deflate\r\n"
               "User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)\r\n"
@@ -242,7 +237,7 @@ TEST_F(InetTransferTest, FtpFailures) {
     EXPECT_EQ(transfer_.FtpDownload(base + "/a.bin", Target(), std::string("vkr"), std::string("wrong")),
               InetTransfer::kFtpConnectFailed);
     EXPECT_EQ(transfer_.FtpDownload(base + "/missing.bin", Target()), InetTransfer::kFtpFileNotFound);
-    EXPECT_EQ(transfer_.FtpDownload("ftp://127.0.0.1:" + std::to_string(FreePort()) + "/a.bin", Target()),
+    EXPECT_EQ(transfer_.FtpDownload("ftp://127.0.0.1:" + std::to_string(test::FreePort()) + "/a.bin", Target()),
               InetTransfer::kFtpConnectFailed);
     EXPECT_EQ(transfer_.FtpDownload(base + "/a.bin", local_.path() / "no-such-folder" / "a.bin"),
               InetTransfer::kFtpLocalFileFailed);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/update/RecordingServer.h"
+#include "tests/common/FreePort.h"
+#include "tests/common/RecordingServer.h"
 
 namespace vkr {
 namespace {
@@ -40,14 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
                     UrlCase{"https://h.cn:8443/api?url=https://x.cn/S", "h.cn", "h.cn:8443", 8443,
                             "/api?url=https://x.cn/S"}));
 
-RecordingServer::Responder Ok(const std::string& headers = "", const std::string& body = "answer") {
-    return [headers, body](const std::string&) { return RecordingServer::Answer("200 OK", headers, body); };
+test::RecordingServer::Responder Ok(const std::string& headers = "", const std::string& body = "answer") {
+    return [headers, body](const std::string&) { return test::RecordingServer::Answer("200 OK", headers, body); };
 }
 
 const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 TEST(RawRequest, GetSendsDefaultBlockAndReturnsBody) {
-    RecordingServer server(Ok());
+    test::RecordingServer server(Ok());
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
     std::string headers;
     RawRequestOptions options;
@@ -72,7 +73,7 @@ class RawRequestBlock : public testing::TestWithParam<BlockCase> {};
 
 TEST_P(RawRequestBlock, AppendsMissingDefaultsExactCase) {
     const BlockCase& c = GetParam();
-    RecordingServer server(Ok());
+    test::RecordingServer server(Ok());
     const std::string url = server.Url("/r");
     std::string headers = c.extraHeaders;
     std::string cookies = c.cookies.value_or("");
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 TEST(RawRequest, CallerAgentReplacesDefaultAgent) {
-    RecordingServer server(Ok());
+    test::RecordingServer server(Ok());
     std::string headers = "User-Agent: Bot/2";
     RawRequestOptions options;
     options.extraHeaders = &headers;
@@ -120,7 +121,7 @@ TEST(RawRequest, CallerAgentReplacesDefaultAgent) {
 }
 
 TEST(RawRequest, MethodsOutsideTheTableSendGet) {
-    RecordingServer server(Ok());
+    test::RecordingServer server(Ok());
     for (int method : {9, -1}) {
         RawRequestOptions options;
         options.method = method;
@@ -130,7 +131,7 @@ TEST(RawRequest, MethodsOutsideTheTableSendGet) {
 }
 
 TEST(RawRequest, PostBodyFilledFromPostDataAndSent) {
-    RecordingServer server(Ok());
+    test::RecordingServer server(Ok());
     std::string body;
     RawRequestOptions options;
     options.method = 1;
@@ -153,7 +154,7 @@ TEST(RawRequest, PostBodyFilledFromPostDataAndSent) {
 }
 
 TEST(RawRequest, ResponseCookiesMergedIntoSuppliedCookies) {
-    RecordingServer server(Ok("Set-Cookie: a=1; Path=/\r\nSet-Cookie: b=2\r\n"));
+    test::RecordingServer server(Ok("Set-Cookie: a=1; Path=/\r\nSet-Cookie: b=2\r\n"));
     std::string cookies;
     RawRequestOptions options;
     options.requestCookies = &cookies;
@@ -166,10 +167,10 @@ TEST(RawRequest, ResponseCookiesMergedIntoSuppliedCookies) {
 }
 
 TEST(RawRequest, RedirectSwitch) {
-    RecordingServer server([](const std::string& request) {
+    test::RecordingServer server([](const std::string& request) {
         if (RequestLine(request).starts_with("GET /start"))
-            return RecordingServer::Answer("302 Found", "Location: /next\r\n", "moved");
-        return RecordingServer::Answer("200 OK", "", "arrived");
+            return test::RecordingServer::Answer("302 Found", "Location: /next\r\n", "moved");
+        return test::RecordingServer::Answer("200 OK", "", "arrived");
     });
     RawRequestOptions stay;
     stay.noRedirect = true;
@@ -178,11 +179,11 @@ TEST(RawRequest, RedirectSwitch) {
 }
 
 TEST(RawRequest, UnreachableServerGivesEmptyBytes) {
-    EXPECT_EQ(RawRequest("http://127.0.0.1:" + std::to_string(FreePort()) + "/"), "");
+    EXPECT_EQ(RawRequest("http://127.0.0.1:" + std::to_string(test::FreePort()) + "/"), "");
 }
 
 TEST(RawRequest, QueryTextSentAsWritten) {
-    RecordingServer server(Ok());
+    test::RecordingServer server(Ok());
     EXPECT_EQ(RawRequest(server.Url("/api-lanzou_jx?url=https://www.lanzoux.com/iAbC?pwd=1&x=2")), "answer");
     EXPECT_EQ(RequestLine(server.LastRequest()), "GET /api-lanzou_jx?url=https://www.lanzoux.com/iAbC?pwd=1&x=2 HTTP/1.1");
     // Characters that would need escaping still reach the server.

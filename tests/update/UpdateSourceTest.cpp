@@ -7,10 +7,13 @@
 #include "log/LogWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "tests/TempDir.h"
-#include "tests/update/Fakes.h"
-#include "tests/update/RecordingServer.h"
-#include "tests/update/UpdateServers.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/DayLog.h"
+#include "tests/common/FakeServices.h"
+#include "tests/common/FreePort.h"
+#include "tests/update/RecordingDownloadView.h"
+#include "tests/common/RecordingServer.h"
+#include "tests/common/UpdateServers.h"
 #include "update/UpdateEndpoints.h"
 
 namespace vkr {
@@ -21,7 +24,7 @@ const std::string kUtf8List = "[Task]\r\n Number=1\r\n[1]\r\nDurl=https://x.cn/a
 class UpdateSourceTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        serverRoot_ = new TempDir;
+        serverRoot_ = new test::TempDir;
         servers_ = new test::UpdateServers(serverRoot_->path());
         setenv("VKR_CA_BUNDLE", servers_->caBundle().c_str(), 1);
     }
@@ -41,9 +44,9 @@ protected:
     bool Refresh() { return RefreshUpdateSource(dialogs_, log_, endpoints_, run_.path()); }
     std::filesystem::path ListPath() const { return run_.path() / "MConfig" / "source.vkr"; }
 
-    static inline TempDir* serverRoot_ = nullptr;
+    static inline test::TempDir* serverRoot_ = nullptr;
     static inline test::UpdateServers* servers_ = nullptr;
-    TempDir run_;
+    test::TempDir run_;
     LogWriter log_{run_.path()};
     test::RecordingDialogs dialogs_;
     UpdateEndpoints endpoints_;
@@ -53,10 +56,10 @@ TEST_F(UpdateSourceTest, StoresTheListInCp936AndSaysSo) {
     servers_->WriteFile("source.txt", kUtf8List);
     EXPECT_TRUE(Refresh());
     EXPECT_EQ(ReadWholeFile(ListPath()), Utf8ToCp936(kUtf8List));
-    ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_EQ(dialogs_.shown[0].text,
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].text,
               Utf8ToCp936("更新源成功，已成功更新至Velkorin最新源\r\n若有需要请在超级管理锁开启情况下启用第三方源"));
-    EXPECT_EQ(dialogs_.shown[0].title, Utf8ToCp936("提示"));
+    EXPECT_EQ(dialogs_.Messages()[0].title, Utf8ToCp936("提示"));
     const auto lines = test::LogLines(run_.path());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].ends_with("#INFO#Carrying out Update"));
@@ -76,7 +79,7 @@ protected:
         servers_->WriteFile("source.txt", kUtf8List);
         if (name == "ErrorStatus") servers_->WriteFile("source.status", "500");
         if (name == "EmptyAnswer") servers_->WriteFile("source.txt", "");
-        if (name == "Unreachable") endpoints_.updateHost = "127.0.0.1:" + std::to_string(FreePort());
+        if (name == "Unreachable") endpoints_.updateHost = "127.0.0.1:" + std::to_string(test::FreePort());
         if (name == "UntrustedCertificate") unsetenv("VKR_CA_BUNDLE");
     }
 };
@@ -87,8 +90,8 @@ TEST_P(UpdateSourceFailure, KeepsTheOldListAndTellsTheUser) {
     EXPECT_FALSE(Refresh());
     setenv("VKR_CA_BUNDLE", servers_->caBundle().c_str(), 1);
     EXPECT_EQ(ReadWholeFile(ListPath()), std::optional<std::string>("old list"));
-    ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_TRUE(dialogs_.shown[0].text.starts_with(Utf8ToCp936("更新源失败"))) << dialogs_.shown[0].text;
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_TRUE(dialogs_.Messages()[0].text.starts_with(Utf8ToCp936("更新源失败"))) << dialogs_.Messages()[0].text;
     EXPECT_EQ(test::LinesWith(test::LogLines(run_.path()), "#ERROR#").size(), 1u);
 }
 
@@ -99,8 +102,8 @@ TEST_F(UpdateSourceTest, MissingConfigFolderIsReportedNotHidden) {
     servers_->WriteFile("source.txt", kUtf8List);
     std::filesystem::remove(run_.path() / "MConfig");
     EXPECT_FALSE(Refresh());
-    ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_TRUE(dialogs_.shown[0].text.starts_with(Utf8ToCp936("更新源失败")));
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_TRUE(dialogs_.Messages()[0].text.starts_with(Utf8ToCp936("更新源失败")));
 }
 
 TEST(UpdateEndpoints, CommandLineOverridesEnvironment) {

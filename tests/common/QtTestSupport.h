@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the GUI tests: reading the day log of a run directory, finding
-// named controls and waiting for queued UI work without spinning.
+// Shared by the GUI tests: finding named controls and waiting for queued UI
+// work without spinning.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QAbstractButton>
@@ -15,33 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/FileSystem.h"
 
 namespace vkr::test {
-
-// Every log line of the run directory as "LEVEL#message" (the time stripped),
-// messages converted to UTF-8.
-inline std::vector<std::string> LogEntries(const std::filesystem::path& runDirectory) {
-    std::vector<std::string> entries;
-    const std::filesystem::path logFolder = runDirectory / "Log";
-    std::error_code error;
-    if (!std::filesystem::exists(logFolder, error)) return entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(logFolder, error)) {
-        if (entry.path().filename() != "log.txt") continue;
-        const std::string text = ReadWholeFile(entry.path()).value_or("");
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find("\r\n", start);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(start, end - start);
-            const size_t afterTime = line.find("]#");
-            entries.push_back(Cp936ToUtf8(afterTime == std::string::npos ? line : line.substr(afterTime + 2)));
-            start = end + 2;
-        }
-    }
-    return entries;
-}
 
 template <typename Control = QWidget>
 Control* Named(const QObject* parent, const char* name) {

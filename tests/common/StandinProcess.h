@@ -15,9 +15,6 @@
 
 namespace vkr::test {
 
-// A port on 127.0.0.1 that was free a moment ago.
-int FreePort();
-
 // Writes config/net.mamoe.mirai-api-http/setting.yml under dir; extraLines
 // (ending in "\n") are appended.
 void WriteSettings(const std::filesystem::path& dir, int port, const std::string& authKey,
@@ -34,8 +31,9 @@ public:
     StandinProcess(const StandinProcess&) = delete;
     StandinProcess& operator=(const StandinProcess&) = delete;
 
-    // True once stdout holds text; false after the timeout.
-    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // True once stdout holds text at or after byte from; false after the timeout.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                       size_t from = 0);
     // True once stdout holds text at least count times.
     bool WaitForCount(const std::string& text, int count,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -1,11 +1,8 @@
-#include "tests/tools/StandinProcess.h"
+#include "tests/common/StandinProcess.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,18 +11,6 @@
 #include <fstream>
 
 namespace vkr::test {
-
-int FreePort() {
-    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(sock);
-    return ntohs(address.sin_port);
-}
 
 void WriteSettings(const std::filesystem::path& dir, int port, const std::string& authKey,
                    const std::string& extraLines) {
@@ -107,9 +92,9 @@ void StandinProcess::ReadAll() {
     changed_.notify_all();
 }
 
-bool StandinProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+bool StandinProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, size_t from) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return out_.find(text) != std::string::npos; });
+    return changed_.wait_for(lock, timeout, [&] { return out_.find(text, from) != std::string::npos; });
 }
 
 bool StandinProcess::WaitForCount(const std::string& text, int count, std::chrono::milliseconds timeout) {
