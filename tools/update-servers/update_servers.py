@@ -20,7 +20,8 @@ Layout of DIR (files are re-read on every request, so a test can change them):
 
 File-host query switches: nolength=1 (no Content-Length, the connection closes
 the body), norange=1 (ignore Range), drop=N (announce the full length, send N
-bytes, drop the connection). A missing file is a 404.
+bytes, drop the connection), slow=1 (send 4 KB every 50 ms). A missing file
+is a 404.
 
 Needs Debian's /usr/bin/python3 (python3-pyftpdlib) and the openssl tool.
 """
@@ -143,7 +144,12 @@ class FileHandler(Handler):
         limit = int(query["drop"][0]) if "drop" in query else None
         with open(path, "rb") as source:
             source.seek(start)
-            if limit is None:
+            if "slow" in query:
+                for piece in iter(lambda: source.read(4096), b""):
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            elif limit is None:
                 self.wfile.flush()
                 self.connection.sendfile(source, start)
             else:
