@@ -28,8 +28,6 @@ public:
         "exec java -cp \"./libs/*\" net.mamoe.mirai.console.terminal.MiraiConsoleTerminalLoader #";
     static constexpr const char* kInterpreter = "/bin/sh";
     static constexpr int kStartupWaitMs = 3000;
-    // What both the Windows and the Linux wording of the bind failure share.
-    static constexpr const char* kBindFailure = "E/Mirai HTTP API: java.net.BindException: Address already in use";
 
     // shutdownCore: the API client's Shutdown, run first by every stop; may be empty.
     ConsoleHost(ConsolePipe& pipe, ServerInfo& serverInfo, ConsoleServices services,
