@@ -95,6 +95,7 @@ void ConsoleHost::Stop() {
 }
 
 bool ConsoleHost::SendLine(std::string line) {
+    if (line.find_first_of("\r\n") != std::string::npos) return false;  // would be several commands
     return pipe_.WriteLine(line);
 }
 

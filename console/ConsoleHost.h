@@ -45,7 +45,8 @@ public:
     void Stop();
 
     // Writes a typed line to Mirai's standard input ("\r\n" added); false
-    // when nothing runs to receive it.
+    // when nothing runs to receive it, or when the line holds CR or LF (Mirai
+    // would take it for several commands).
     bool SendLine(std::string line);
 
     ServerAddress Server() const { return serverInfo_.Get(); }
