@@ -20,7 +20,7 @@ void TerminalDownloadView::SetProgress(const std::string& text, double percent) 
     output_.WriteLine("[VKR]" + text);
 }
 
-void TerminalDownloadView::SetLinkText(const std::string& text) { output_.WriteLine("[VKR]" + text); }
+void TerminalDownloadView::SetFileName(const std::string& text) { output_.WriteLine("[VKR]" + text); }
 
 void TerminalDownloadView::SetStatusText(const std::string& text) { output_.WriteLine("[VKR]" + text); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Download window's labels as lines on standard output: the entry being
-// fetched, its progress at every tenth of the file, the direct link and the
+// fetched and its file name, its progress at every tenth of the file, and the
 // final status. A download of unknown length reports only its end.
 #include <string>
 
@@ -16,7 +16,7 @@ public:
 
     void SetQueueText(const std::string& text) override;
     void SetProgress(const std::string& text, double percent) override;
-    void SetLinkText(const std::string& text) override;
+    void SetFileName(const std::string& text) override;
     void SetStatusText(const std::string& text) override;
     void CloseWindow() override {}
 
