@@ -14,6 +14,7 @@
 #include "tests/FreePort.h"
 #include "tests/TempDir.h"
 #include "tests/headless/VelkorinProcess.h"
+#include "tests/update/UpdateServers.h"
 
 namespace vkr {
 namespace {
@@ -159,6 +160,39 @@ TEST_F(HeadlessMode, FreshRunDirectoryIsInstalledAndWarnsInWarnLines) {
     // No "Core" folder: the installation's warning box.
     EXPECT_NE(finished.output.find("[WARN]软件未能成功的安装或者全部安装所有的数据文件\n"), std::string::npos)
         << finished.output;
+}
+
+// The menu's update commands, against the local update servers named on the
+// command line: the list is refreshed, then the download run reports as lines.
+TEST_F(HeadlessMode, UpdateSourceAndUpdateReportAsLines) {
+    TempDir serverRoot;
+    test::UpdateServers servers(serverRoot.path());
+    ASSERT_TRUE(servers.ready());
+    const std::string link = "https://www.lanzoux.com/iHeadless";
+    servers.WriteFile("files/mirai-core.jar", std::string(300000, 'm'));
+    servers.WriteFile("source.txt", "[Task]\r\n Number=1\r\n[1]\r\nDurl=" + link + "\r\nDFiles=mirai-core.jar\r\n");
+    servers.WriteFile("resolve.json",
+                      "{\"" + link + "\": {\"code\": 200, \"dow\": \"{files}/files/mirai-core.jar\", \"msg\": \"ok\"}}");
+
+    VelkorinProcess::Options options = Options();
+    options.arguments.insert(options.arguments.end(),
+                             {"--update-host", servers.UpdateHost(), "--resolver-host", servers.UpdateHost()});
+    options.environment["VKR_CA_BUNDLE"] = servers.caBundle();
+    VelkorinProcess velkorin(options);
+    velkorin.SendLine("vkr update-source");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]更新源成功")) << velkorin.output();
+    velkorin.SendLine("vkr update");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]自动更新完成！\n")) << velkorin.output();
+    velkorin.CloseInput();
+    EXPECT_EQ(velkorin.WaitForExit(), 0);
+
+    const std::string& output = velkorin.output();
+    const size_t queue = output.find("[VKR]下载 1/1\n[VKR]mirai-core.jar\n[VKR]00.00%\n");
+    ASSERT_NE(queue, std::string::npos) << output;
+    const size_t done = output.find("[VKR]100.00%\n", queue);
+    EXPECT_NE(done, std::string::npos) << output;
+    EXPECT_NE(output.find("[VKR]已完成\n", done), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(run_.path() / "libs" / "mirai-core.jar"), std::string(300000, 'm'));
 }
 
 // Every way of ending runs the close steps: the three NOTICE lines, Mirai
