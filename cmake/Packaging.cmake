@@ -11,6 +11,11 @@ if(TARGET velkorin-gui)
   install(TARGETS velkorin-gui RUNTIME DESTINATION ${VKR_GUI_INSTALL_DIR})
 endif()
 install(PROGRAMS $<TARGET_FILE:mirai-standin> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME velkorin-mirai-standin)
+# install(TARGETS) would strip it for the package; a renamed copy is stripped here.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\"
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/velkorin-mirai-standin\")
+endif()")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velkorin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velkorin.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -24,10 +29,9 @@ set(CPACK_PACKAGE_NAME velkorin)
 set(CPACK_PACKAGE_VENDOR "Velkorin")
 set(CPACK_PACKAGE_CONTACT "Velkorin maintainers <maintainers@velkorin.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Manager for Mirai Console, on the desktop or headless on a server")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Velkorin hosts Mirai Console behind pipes, answers its own \"vkr\" commands, checks Java, downloads\n"
-    "Mirai's libraries and manages the bot account through the mirai-api-http API. It runs as a Qt\n"
-    "desktop program or, with --headless, on a server without a display.")
+set(CPACK_PACKAGE_DESCRIPTION "Velkorin hosts Mirai Console behind pipes, answers its own vkr commands, \
+checks Java, downloads Mirai's libraries and manages the bot account through the mirai-api-http API. \
+It runs as a Qt desktop program or, with --headless, on a server without a display.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
