@@ -33,13 +33,15 @@ std::string TwoDecimals(double value) {
     return std::string(text, result.ptr);
 }
 
-std::string TransferFailureReason(int result) {
+std::string TransferFailureReason(int result, long httpStatus) {
     switch (result) {
-        case InetTransfer::kUrlFailed: return Text("服务器拒绝了请求（HTTP 错误状态）或无法连接");
+        case InetTransfer::kUrlFailed:
+            return httpStatus > 0 ? Text("服务器拒绝了请求（HTTP ") + std::to_string(httpStatus) + Text("）")
+                                  : Text("无法连接服务器");
         case InetTransfer::kLocalFileFailed: return Text("无法写入本地文件");
         case InetTransfer::kReadFailed: return Text("连接中断，文件不完整");
         case InetTransfer::kCancelled: return Text("已取消");
-        default: return Text("无法建立传输（结果代码 ") + std::to_string(result) + ")";
+        default: return Text("无法建立传输（结果代码 ") + std::to_string(result) + Text("）");
     }
 }
 
@@ -130,7 +132,7 @@ bool DownloadRun::IsUpToDate(const std::filesystem::path& target, const std::str
 
 std::string DownloadRun::DownloadFresh(const std::string& link, const std::filesystem::path& target) {
     const int result = Transfer(link, target, std::nullopt);
-    return result == InetTransfer::kFinished ? std::string() : TransferFailureReason(result);
+    return result == InetTransfer::kFinished ? std::string() : TransferFailureReason(result, transfer_->lastHttpStatus());
 }
 
 std::string DownloadRun::DownloadVerified(const std::string& link, const std::filesystem::path& target,
@@ -139,14 +141,14 @@ std::string DownloadRun::DownloadVerified(const std::string& link, const std::fi
     part += ".part";
     // Resume mode continues whatever an earlier, dropped run left in the part file.
     const int result = Transfer(link, part, 0);
-    if (result == InetTransfer::kCancelled) return TransferFailureReason(result);
+    if (result == InetTransfer::kCancelled) return TransferFailureReason(result, transfer_->lastHttpStatus());
     // A part file that was already whole gets a 416 from the server: the digest decides, not the status.
     if (Sha256OfFile(part) == sha256) {
         std::error_code error;
         std::filesystem::rename(part, target, error);
         return error ? Text("无法写入本地文件") : std::string();
     }
-    if (result != InetTransfer::kFinished) return TransferFailureReason(result);  // the part file is kept
+    if (result != InetTransfer::kFinished) return TransferFailureReason(result, transfer_->lastHttpStatus());  // the part file is kept
     std::error_code error;
     std::filesystem::remove(part, error);
     return Text("校验值不符（文件已丢弃）");

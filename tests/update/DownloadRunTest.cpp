@@ -205,7 +205,7 @@ TEST_F(DownloadRunTest, FailedDownloadIsLoggedAndNamedAtTheEnd) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("f2.jar"), std::string::npos);
     ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_NE(dialogs_.shown[0].text.find("\r\n2 (f2.jar" + Utf8ToCp936(")：服务器拒绝了请求")), std::string::npos)
+    EXPECT_NE(dialogs_.shown[0].text.find("\r\n2 (f2.jar" + Utf8ToCp936(")：服务器拒绝了请求（HTTP 404）")), std::string::npos)
         << dialogs_.shown[0].text;
     EXPECT_EQ(dialogs_.shown[0].text.find(Utf8ToCp936("自动更新完成")), std::string::npos);
     EXPECT_EQ(view_.closed, 0);
