@@ -115,6 +115,78 @@ TEST_F(CommandHandlerTest, EachLineRunsItsCommandOrReachesMirai) {
     }
 }
 
+// A paste of several lines runs line by line, each as if typed and entered:
+// no line break reaches the account file or Mirai inside a command.
+TEST_F(CommandHandlerTest, APastedTextRunsLineByLine) {
+    const struct {
+        const char* name;
+        std::string pasted;
+        std::vector<std::string> lines;  // as logged, in order
+        std::string reachesMirai;
+        std::optional<std::string> account;
+    } cases[] = {
+        {"account then sections", "vkr setQQ 1\r\n[Evil]\r\nx=1", {"vkr setQQ 1", "[Evil]", "x=1"},
+         "[Evil]\r\nx=1\r\n", "1"},
+        {"bare line feeds, final break", "say a\nsay b\n", {"say a", "say b"}, "say a\r\nsay b\r\n", {}},
+        {"carriage returns, empty line kept", "vkr getServerIP\r\rsay c", {"vkr getServerIP", "", "say c"},
+         "\r\nsay c\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logBefore = TodaysLog().size();
+        ASSERT_TRUE(handler_->OnKeyPressed(CommandHandler::kEnterKey, c.pasted));
+
+        EXPECT_EQ(ReceivedSinceLastLook(), c.reachesMirai);
+        const std::string file = fixture::ReadText(runDir_ / "MConfig" / "QQ.vkr");
+        EXPECT_EQ(file.find("[Evil]"), std::string::npos) << file;
+        if (c.account) {
+            EXPECT_NE(file.find("[QQ]\r\nAccount=" + *c.account + "\r\n"), std::string::npos) << file;
+        }
+        const std::string log = TodaysLog().substr(logBefore);
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = log.find("#INFO#vkr input:" + line + "\r\n", at);
+            ASSERT_NE(at, std::string::npos) << line << " in order in\n" << log;
+            ++at;
+        }
+    }
+}
+
+// A command that would write a line break or a NUL into a file, hand Mirai
+// several commands, or store an empty key is refused with a warning, and
+// nothing is written, sent or started.
+TEST_F(CommandHandlerTest, RefusesWhatCannotBeStoredOrSentAsOneLine) {
+    fixture::WriteText(fixture::SettingsFile(runDir_), "authKey: OldKey123456\n");
+    const struct {
+        const char* name;
+        std::string command;  // handed to the command table as one command
+        std::string warning;
+    } cases[] = {
+        {"account with line feed", "vkr setQQ 1\n[Evil]", "line break"},
+        {"account with carriage return", "vkr setQQ 1\r[Evil]", "line break"},
+        {"account with NUL", std::string("vkr setQQ 1\0x", 13), "NUL"},
+        {"passthrough of two commands", "stop\nstop", "line break"},
+        {"key with NUL", std::string("vkr editServerKey New\0Key", 25), "NUL"},
+        {"empty key", "vkr editServerKey ", "The new ServerKey is empty."},
+    };
+    const std::string accountFile = fixture::ReadText(runDir_ / "MConfig" / "QQ.vkr");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t paneBefore = pane_.Size();
+        const size_t boxChanges = view_.States().size();
+        handler_->Handle(c.command);
+
+        EXPECT_EQ(ReceivedSinceLastLook(), "");
+        const std::string shown = pane_.Text().substr(paneBefore);
+        EXPECT_TRUE(shown.starts_with("\r\n[WARN]")) << shown;
+        EXPECT_NE(shown.find(c.warning), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("[VKR]VKR set"), std::string::npos) << shown;
+        EXPECT_EQ(fixture::ReadText(runDir_ / "MConfig" / "QQ.vkr"), accountFile);
+        EXPECT_EQ(fixture::ReadText(fixture::SettingsFile(runDir_)), "authKey: OldKey123456\n");
+        EXPECT_EQ(view_.States().size(), boxChanges) << "no key rewrite started";
+    }
+}
+
 TEST_F(CommandHandlerTest, OnlyEnterHandlesTheLine) {
     EXPECT_FALSE(handler_->OnKeyPressed(10, "vkr help"));
     EXPECT_EQ(pane_.Find("vkr help   Get Help"), std::string::npos);
