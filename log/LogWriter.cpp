@@ -43,8 +43,10 @@ void LogWriter::Write(const std::string& message, LogLevel level) const {
 
 void LogWriter::WriteAt(const std::string& message, LogLevel level, const std::tm& moment) const {
     const std::filesystem::path file = DayFile(moment);
-    const std::string line =
-        "[" + TimeFormat::FormatAt(233, moment) + "]#" + LevelName(level) + "#" + message + "\r\n";
+    // Appended piece by piece: '"[" + temporary' trips GCC 12's -Wrestrict at -O3.
+    std::string line = "[";
+    line.append(TimeFormat::FormatAt(233, moment)).append("]#").append(LevelName(level)).append("#");
+    line.append(message).append("\r\n");
     std::lock_guard lock(logMutex);
     // Only the day folder is created; "Log" itself comes from the installation.
     if (!PathExists(file)) CreateFolder(file.parent_path());

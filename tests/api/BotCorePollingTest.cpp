@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -16,8 +17,9 @@
 
 #include "api/BotCore.h"
 #include "platform/EventPump.h"
-#include "tests/common/StandinServer.h"
+#include "tests/common/CaseName.h"
 #include "tests/common/RecordingServer.h"
+#include "tests/common/StandinServer.h"
 
 namespace vkr {
 namespace {
@@ -223,37 +225,44 @@ TEST(BotCorePolling, UnregisteredTypesAndMissingMembersStillWait) {
               2u);
 }
 
+struct FetchCase {
+    const char* name;
+    int status;
+    std::string body;
+    std::optional<int> interval, count;
+    int expectedInterval;
+    std::string expectedCount;
+};
+
+class BotCorePollingAnswers : public testing::TestWithParam<FetchCase> {};
+
 // Whatever the answer, every fetch is followed by one wait: no hot loop.
-TEST(BotCorePolling, EveryFetchWaitsOnce) {
-    struct Case {
-        const char* name;
-        test::ServerAnswer answer;
-        std::optional<int> interval, count;
-        int expectedInterval;
-        std::string expectedCount;
-    } cases[] = {
-        {"empty data", {200, R"({"code":0,"errorMessage":"","data":[]})"}, 20, 3, 20, "3"},
-        {"no data", {200, R"({"code":3,"msg":"Session失效或不存在"})"}, 20, 3, 20, "3"},
-        {"not json", {500, "boom"}, 20, 3, 20, "3"},
-        {"defaults", {200, R"({"code":0,"errorMessage":"","data":[]})"}, std::nullopt, std::nullopt, 1000, "5"},
-        {"zero kept", {200, R"({"code":0,"errorMessage":"","data":[]})"}, 0, 0, 0, "0"},
-    };
-    for (const auto& c : cases) {
-        test::RecordingServer server(c.answer);
-        WaitRecorder waits(3);
-        BotCore core(waits.Function());
-        core.Initialize(server.Url(), "key-12345", 1);
-        const size_t before = server.Requests().size();
-        core.StartPolling(c.interval, c.count);
-        ASSERT_TRUE(waits.AwaitWaits(3)) << c.name;
-        core.StopPolling();
-        const auto requests = server.Requests();
-        EXPECT_EQ(requests.size() - before, 3u) << c.name;
-        EXPECT_EQ(requests.back().requestLine, "GET /fetchMessage?sessionKey=&count=" + c.expectedCount + " HTTP/1.1")
-            << c.name;
-        EXPECT_EQ(waits.Waits(), std::vector<int>(3, c.expectedInterval)) << c.name;
-    }
+TEST_P(BotCorePollingAnswers, EveryFetchWaitsOnce) {
+    const FetchCase& c = GetParam();
+    test::RecordingServer server(test::ServerAnswer{c.status, c.body});
+    WaitRecorder waits(3);
+    BotCore core(waits.Function());
+    core.Initialize(server.Url(), "key-12345", 1);
+    const size_t before = server.Requests().size();
+    core.StartPolling(c.interval, c.count);
+    ASSERT_TRUE(waits.AwaitWaits(3));
+    core.StopPolling();
+    const auto requests = server.Requests();
+    EXPECT_EQ(requests.size() - before, 3u);
+    EXPECT_EQ(requests.back().requestLine, "GET /fetchMessage?sessionKey=&count=" + c.expectedCount + " HTTP/1.1");
+    EXPECT_EQ(waits.Waits(), std::vector<int>(3, c.expectedInterval));
 }
+
+const std::string kEmptyData = R"({"code":0,"errorMessage":"","data":[]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BotCorePollingAnswers,
+    testing::Values(FetchCase{"empty data", 200, kEmptyData, 20, 3, 20, "3"},
+                    FetchCase{"no data", 200, R"({"code":3,"msg":"Session失效或不存在"})", 20, 3, 20, "3"},
+                    FetchCase{"not json", 500, "boom", 20, 3, 20, "3"},
+                    FetchCase{"defaults", 200, kEmptyData, std::nullopt, std::nullopt, 1000, "5"},
+                    FetchCase{"zero kept", 200, kEmptyData, 0, 0, 0, "0"}),
+    test::NameFromDescription());
 
 TEST(BotCorePolling, StopEndsAFetchInFlightAndAWait) {
     // Answers auth and verify, then never the fetch.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/CaseName.h"
 #include "tests/common/QtTestSupport.h"
 
 namespace vkr {
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaneCase{"line break split between appends stays one", {"A\r", "\nB"}, {}, {}, "A\nB", 0,
                  0},
         PaneCase{"empty append changes nothing", {"[VKR]", ""}, {}, {}, "[VKR]", 1, 0}),
-    [](const testing::TestParamInfo<PaneCase>& info) { return "Case" + std::to_string(info.index); });
+    test::NameFromDescription());
 
 TEST(ConsolePane, AppendsFromAnotherThreadArriveWholeAndScrollToTheBottom) {
     ConsolePaneModel model;
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\x1b[1;92mI/main [VKR]\x1b[0m\n"}, {{"I/main ", {}}, {"[VKR]", kOrange}, {"\n", {}}}},
         RenderCase{"raw: sequences shown, tags coloured", ColourMode::Raw, {"\x1b[92m[WARN]\x1b[0m"},
                    {{"\x1b[92m", {}}, {"[WARN]", kRed}, {"\x1b[0m", {}}}}),
-    [](const testing::TestParamInfo<RenderCase>& info) { return "Case" + std::to_string(info.index); });
+    test::NameFromDescription());
 
 TEST(ConsolePane, NewModeShowsTheKeptTextAgainAtOnce) {
     ConsolePaneModel model;
@@ -282,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"return and line feed split across chunks", {"A\r", "\nB"}, "A\nB"},
         LinesCase{"messages and output each on lines of their own",
                   {"A\n", "\r\n[VKR]x", "B", "\r\n[WARN]y", "\r\n[VKR]z"}, "A\n[VKR]x\nB\n[WARN]y\n[VKR]z"}),
-    [](const testing::TestParamInfo<LinesCase>& info) { return "Case" + std::to_string(info.index); });
+    test::NameFromDescription());
 
 std::string ColouredLine(int index) {
     return "\x1b[92m2026-12-12 18:04:52 I/Bot.10001: line " + std::to_string(index) + "\x1b[0m\x1b[m\n";

@@ -5,6 +5,7 @@
 #include "log/LogWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "tests/common/CaseName.h"
 #include "tests/common/FakeServices.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/DayLog.h"
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"信息", "提示", "警告！请仔细阅读！"},
                      {"INFO#Velkorin started", "INFO#VKR未被安装，正在执行安装操作"}},
         FirstRunCase{"installed folder", true, false, true, {"信息"}, {"INFO#Velkorin started"}}),
-    [](const testing::TestParamInfo<FirstRunCase>& info) { return "Case" + std::to_string(info.index); });
+    test::NameFromDescription());
 
 TEST(FirstRun, KeyAdviceIsShownWordForWordAfterTheUpdateAdvice) {
     test::TempDir run;

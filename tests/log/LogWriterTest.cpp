@@ -9,6 +9,7 @@
 
 #include "log/TimeFormat.h"
 #include "platform/FileSystem.h"
+#include "tests/common/CaseName.h"
 #include "tests/common/TempDir.h"
 
 namespace vkr {
@@ -47,23 +48,34 @@ protected:
     LogWriter log{dir.path()};
 };
 
-TEST_F(LogWriterTest, LevelTable) {
-    const std::tm t = Moment(2021, 3, 5, 9, 5);
-    struct Case {
-        LogLevel level;
-        std::string line;
-    } cases[] = {{LogLevel{0}, "[9:5]#INFO#m\r\n"},       {LogLevel::Info, "[9:5]#INFO#m\r\n"},
-                 {LogLevel::Notice, "[9:5]#NOTICE#m\r\n"}, {LogLevel::Warn, "[9:5]#WARN#m\r\n"},
-                 {LogLevel::Error, "[9:5]#ERROR#m\r\n"},   {LogLevel::Debug, "[9:5]#DEBUG#m\r\n"},
-                 {LogLevel{9}, "[9:5]##m\r\n"},            {LogLevel{-1}, "[9:5]##m\r\n"}};
-    std::string expected;
-    for (const auto& c : cases) {
-        log.WriteAt("m", c.level, t);
-        expected += c.line;
-    }
-    EXPECT_EQ(DayContent(t), expected);
-    EXPECT_EQ(log.DayFile(t), dir.path() / "Log" / "2021-3-5" / "log.txt");
+TEST_F(LogWriterTest, DayFileIsNamedAfterTheDate) {
+    EXPECT_EQ(log.DayFile(Moment(2021, 3, 5, 9, 5)), dir.path() / "Log" / "2021-3-5" / "log.txt");
 }
+
+struct LevelCase {
+    const char* name;
+    LogLevel level;
+    std::string line;
+};
+
+class LogWriterLevel : public LogWriterTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LogWriterLevel, NamesTheLevelBetweenTimeAndMessage) {
+    const std::tm t = Moment(2021, 3, 5, 9, 5);
+    log.WriteAt("m", GetParam().level, t);
+    EXPECT_EQ(DayContent(t), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LogWriterLevel,
+                         ::testing::Values(LevelCase{"zero", LogLevel{0}, "[9:5]#INFO#m\r\n"},
+                                           LevelCase{"info", LogLevel::Info, "[9:5]#INFO#m\r\n"},
+                                           LevelCase{"notice", LogLevel::Notice, "[9:5]#NOTICE#m\r\n"},
+                                           LevelCase{"warn", LogLevel::Warn, "[9:5]#WARN#m\r\n"},
+                                           LevelCase{"error", LogLevel::Error, "[9:5]#ERROR#m\r\n"},
+                                           LevelCase{"debug", LogLevel::Debug, "[9:5]#DEBUG#m\r\n"},
+                                           LevelCase{"above the list", LogLevel{9}, "[9:5]##m\r\n"},
+                                           LevelCase{"negative", LogLevel{-1}, "[9:5]##m\r\n"}),
+                         test::NameFromDescription());
 
 TEST_F(LogWriterTest, MidnightStartsTheNewDaysFolder) {
     log.WriteAt("late", LogLevel::Info, Moment(2021, 3, 5, 23, 59));

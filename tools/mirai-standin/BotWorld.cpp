@@ -703,7 +703,7 @@ std::vector<std::string> BotWorld::Describe() {
     }
     for (const Group& group : groups_) {
         std::string members;
-        for (const Member& member : group.members) members += " " + std::to_string(member.id);
+        for (const Member& member : group.members) members.append(" ").append(std::to_string(member.id));
         lines.push_back("Group " + std::to_string(group.id) + " " + group.name + " (bot " +
                         PermissionName(group.botPermission) + (group.BotIsMuted(Now()) ? ", muted" : "") +
                         "), members:" + members);
