@@ -21,7 +21,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 }  // namespace
 
 AccountManager::AccountManager(BotCore& core, ServerInfo& serverInfo, DialogService& dialogs,
-                               ConsolePaneModel& pane, const LogWriter& log, std::filesystem::path runDirectory)
+                               ConsolePaneModel& pane, const LogWriter& log, RunDirectory runDirectory)
     : core_(core),
       serverInfo_(serverInfo),
       dialogs_(dialogs),
@@ -90,7 +90,7 @@ std::int64_t AccountManager::ReadNumber(std::string_view text) {
 }
 
 std::string AccountManager::ReadAccount() const {
-    return ReadProfileString(NativePath(runDirectory_, "\\MConfig\\QQ.vkr"), "QQ", "Account").value_or("");
+    return ReadProfileString(runDirectory_.Path(kAccountFile), "QQ", "Account").value_or("");
 }
 
 void AccountManager::Report(const char* what, std::int64_t target, const SendResult& result) {

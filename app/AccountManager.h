@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RunDirectory.h"
+
 namespace vkr {
 
 class BotCore;
@@ -22,7 +24,7 @@ struct SendResult;
 class AccountManager {
 public:
     AccountManager(BotCore& core, ServerInfo& serverInfo, DialogService& dialogs, ConsolePaneModel& pane,
-                   const LogWriter& log, std::filesystem::path runDirectory);
+                   const LogWriter& log, RunDirectory runDirectory);
 
     // Reads the account, hands it to showAccount (the page's label), and
     // initialises the core when there is one; tells the user the outcome.
@@ -48,7 +50,7 @@ private:
     DialogService& dialogs_;
     ConsolePaneModel& pane_;
     const LogWriter& log_;
-    std::filesystem::path runDirectory_;
+    RunDirectory runDirectory_;
 };
 
 }  // namespace vkr

@@ -29,20 +29,18 @@ UpdateEndpoints EndpointsFrom(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-Application::Application(const std::filesystem::path& runDirectory,
-                         const std::vector<std::string>& arguments)
-    : log_(runDirectory),
-      runDirectory_(runDirectory),
+Application::Application(const RunDirectory& runDirectory, const std::vector<std::string>& arguments)
+    : runDirectory_(runDirectory),
+      log_(runDirectory_),
       updateEndpoints_(EndpointsFrom(arguments)),
-      services_{paneModel_, commandBoxView_, dialogs_, eventPump_, log_} {
+      services_{paneModel_, commandBoxView_, dialogs_, eventPump_, log_, runDirectory_} {
     window_ = std::make_unique<MainWindow>(paneModel_);
     dialogs_.SetParentWindow(window_.get());
     commandBoxView_.SetCommandBox(window_->CommandBox());
 
     host_ = std::make_unique<ConsoleHost>(pipe_, serverInfo_, services_, [this] { botCore_.Shutdown(); });
-    keyRewrite_ = std::make_unique<KeyRewrite>(*host_, services_, runDirectory_ / "config" /
-                                                                      "net.mamoe.mirai-api-http" / "setting.yml");
-    portRepair_ = std::make_unique<PortRepair>(*host_, services_, runDirectory_);
+    keyRewrite_ = std::make_unique<KeyRewrite>(*host_, services_);
+    portRepair_ = std::make_unique<PortRepair>(*host_, services_);
     commandHandler_ = std::make_unique<CommandHandler>(*host_, *keyRewrite_, *portRepair_, services_);
 
     accountManager_ =

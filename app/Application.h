@@ -16,6 +16,7 @@
 #include "console/ConsoleServices.h"
 #include "console/ServerInfo.h"
 #include "log/LogWriter.h"
+#include "platform/RunDirectory.h"
 #include "update/UpdateEndpoints.h"
 
 namespace vkr {
@@ -31,8 +32,7 @@ class PortRepair;
 class Application {
 public:
     // arguments: the command line after the program name (update-server options).
-    explicit Application(const std::filesystem::path& runDirectory,
-                         const std::vector<std::string>& arguments = {});
+    explicit Application(const RunDirectory& runDirectory, const std::vector<std::string>& arguments = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -62,9 +62,9 @@ private:
     void OpenDownloadWindow();
 
     BotCore botCore_;
+    RunDirectory runDirectory_;
     LogWriter log_;
     ConsolePipe pipe_;
-    std::filesystem::path runDirectory_;
     UpdateEndpoints updateEndpoints_;
     ConsolePaneModel paneModel_;
     ServerInfo serverInfo_;

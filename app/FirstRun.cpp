@@ -16,26 +16,26 @@ std::string Text(const char* utf8) { return Utf8ToCp936(utf8); }
 
 }  // namespace
 
-FirstRun::FirstRun(const std::filesystem::path& runDirectory, DialogService& dialogs, const LogWriter& log)
-    : runDirectory_(runDirectory), dialogs_(dialogs), log_(log) {}
+FirstRun::FirstRun(RunDirectory runDirectory, DialogService& dialogs, const LogWriter& log)
+    : runDirectory_(std::move(runDirectory)), dialogs_(dialogs), log_(log) {}
 
 void FirstRun::OnMainWindowCreated() {
     dialogs_.ShowMessage(Text("欢迎使用Velkorin\r\n本软件由Orrindel个人开发及维护\r\n"
                               "本软件基于Mirai制作，旨在更好地使用Mirai"),
                          Text("信息"));
     log_.Write("Velkorin started");
-    if (PathExists(NativePath(runDirectory_, "\\Install.lock"))) return;
+    if (PathExists(runDirectory_.Path("\\Install.lock"))) return;
     log_.Write(Text("VKR未被安装，正在执行安装操作"));
     Install();
 }
 
 void FirstRun::Install() {
     for (const char* folder : {"\\MConfig", "\\libs", "\\Log", "\\plugins"}) {
-        CreateFolder(NativePath(runDirectory_, folder));
+        CreateFolder(runDirectory_.Path(folder));
     }
     // Written before the "\Core" test, so the installation and its messages run once.
-    WriteWholeFile(NativePath(runDirectory_, "\\Install.lock"), "");
-    if (PathExists(NativePath(runDirectory_, "\\Core"))) {
+    WriteWholeFile(runDirectory_.Path("\\Install.lock"), "");
+    if (PathExists(runDirectory_.Path("\\Core"))) {
         dialogs_.ShowMessage(Text("首次使用建议更新源\r\n输入vkr help来获取相关信息"), Text("提示"));
         dialogs_.ShowMessage(
             Text("为了您能够继续正常的使用，请详细阅读以下内容：\r\n"

@@ -23,7 +23,7 @@ namespace {
 // in the folder that holds its executable.
 std::filesystem::path ChooseRunDirectory(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--run-dir") == 0) return std::filesystem::absolute(argv[i + 1]);
+        if (std::strcmp(argv[i], "--run-dir") == 0) return argv[i + 1];
     }
     return vkr::ExecutableFolder();
 }
@@ -32,13 +32,14 @@ std::filesystem::path ChooseRunDirectory(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    const std::filesystem::path runDirectory = ChooseRunDirectory(argc, argv);
-    if (!vkr::SetRunDirectory(runDirectory)) {
-        std::fprintf(stderr, "velkorin: cannot enter the run directory %s\n", runDirectory.c_str());
+    const vkr::RunDirectory runDirectory(ChooseRunDirectory(argc, argv));
+    std::error_code error;
+    if (!std::filesystem::is_directory(runDirectory.Folder(), error)) {
+        std::fprintf(stderr, "velkorin: the run directory %s is not a folder\n", runDirectory.Folder().c_str());
         return 1;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    vkr::Application velkorin(vkr::RunDirectory(), arguments);
+    vkr::Application velkorin(runDirectory, arguments);
     const char* screenshots = std::getenv("VKR_SCREENSHOTS");
     if (screenshots != nullptr) velkorin.Dialogs().SetAutoAnswer(true);
     velkorin.Start();

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/DialogService.h"
 #include "platform/EventPump.h"
+#include "platform/RunDirectory.h"
 
 namespace vkr {
 namespace {
@@ -56,7 +57,7 @@ void ConsoleHost::Launch(std::stop_token stop) {
     services_.log.Write("vkr started.");
     services_.log.Write("creating process...", kNotice);
     reader_.Stop();  // a reader left from a Mirai that ended by itself
-    pipe_.Start(kInterpreter);
+    pipe_.Start(kInterpreter, services_.runDirectory.Folder());
     launched_ = true;
     services_.pane.Replace("");
     WatchOutput();

@@ -68,7 +68,8 @@ bool ConsolePipe::WriteLine(std::string& line) {
     return WriteText(line);
 }
 
-bool ConsolePipe::Start(const std::string& commandLine, int showState) {
+bool ConsolePipe::Start(const std::string& commandLine, const std::filesystem::path& workingDirectory,
+                        int showState) {
     std::lock_guard lock(processMutex_);
     if (process_.IsStarted()) {
         process_.EndProcessGroup(kCloseGraceMs, outputPipe_.readEnd);
@@ -80,7 +81,7 @@ bool ConsolePipe::Start(const std::string& commandLine, int showState) {
     }
     decoder_ = Utf8StreamDecoder();
     bool started = process_.Spawn(SplitCommandLine(Cp936ToUtf8(commandLine)), BuildStartupInfo(showState),
-                                  /*ownProcessGroup=*/true);
+                                  /*ownProcessGroup=*/true, workingDirectory);
     // The child holds its own ends now; keeping ours would hide the end of its output.
     CloseHandle(inputPipe_.readEnd);
     CloseHandle(outputPipe_.writeEnd);

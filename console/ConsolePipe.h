@@ -9,6 +9,7 @@
 //
 // Threads: one thread reads (the reader) while others write lines; Start and
 // Close are called while no reader runs.
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,10 +50,12 @@ public:
     bool WriteLine(std::string& line);
 
     // Starts commandLine (a program on PATH with its arguments, split as
-    // SplitCommandLine does, CP936) in a process group of its own, in the
-    // current directory. A child still held from an earlier Start is closed
-    // first. showState is kept for callers; there is no window to show.
-    bool Start(const std::string& commandLine, int showState = 0);
+    // SplitCommandLine does, CP936) in a process group of its own, working in
+    // workingDirectory (empty: this process's current directory). A child
+    // still held from an earlier Start is closed first. showState is kept for
+    // callers; there is no window to show.
+    bool Start(const std::string& commandLine, const std::filesystem::path& workingDirectory = {},
+               int showState = 0);
     // Makes a fresh pipe into record; false (record unchanged) on failure.
     bool OpenPipe(PipeRecord& record);
     // The child's streams: input from the input pipe, output and error to the output pipe.

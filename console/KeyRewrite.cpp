@@ -33,8 +33,9 @@ size_t ReplaceAll(std::string& text, const std::string& from, const std::string&
 KeyRewrite::KeyRewrite(ConsoleHost& host, ConsoleServices services, std::filesystem::path settingsFile)
     : host_(host),
       services_(services),
-      settingsFile_(settingsFile.empty() ? RunPath("\\config\\net.mamoe.mirai-api-http\\setting.yml")
-                                         : std::move(settingsFile)) {}
+      settingsFile_(settingsFile.empty()
+                        ? services.runDirectory.Path("\\config\\net.mamoe.mirai-api-http\\setting.yml")
+                        : std::move(settingsFile)) {}
 
 KeyRewrite::~KeyRewrite() { Shutdown(); }
 

@@ -20,10 +20,10 @@ std::filesystem::path Canonical(const std::filesystem::path& path) {
 
 }  // namespace
 
-PortRepair::PortRepair(ConsoleHost& host, ConsoleServices services, std::filesystem::path runDirectory)
+PortRepair::PortRepair(ConsoleHost& host, ConsoleServices services)
     : host_(host),
       services_(services),
-      runDirectory_(Canonical(runDirectory.empty() ? RunDirectory() : runDirectory)) {}
+      runDirectory_(Canonical(services.runDirectory.Folder())) {}
 
 const std::vector<std::string>& PortRepair::TargetNames() {
     static const std::vector<std::string> names{"sh", "java"};

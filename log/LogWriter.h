@@ -11,12 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/RunDirectory.h"
+
 namespace vkr {
 
 class LogWriter {
 public:
-    // runDirectory: the folder holding "Log"; empty means the process's run directory.
-    explicit LogWriter(std::filesystem::path runDirectory = {});
+    // runDirectory: the tree holding "Log".
+    explicit LogWriter(RunDirectory runDirectory);
 
     // Levels: omitted, 0 or 1 "INFO"; 2 "NOTICE"; 3 "WARN"; 4 "ERROR"; 5 "DEBUG";
     // any other an empty level name. Failures are not reported (the line is lost).
@@ -29,7 +31,7 @@ public:
     std::filesystem::path DayFile(const std::tm& moment) const;
 
 private:
-    std::filesystem::path runDirectory_;
+    RunDirectory runDirectory_;
 };
 
 }  // namespace vkr

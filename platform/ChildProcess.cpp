@@ -198,7 +198,7 @@ long long MoveFilePointer(NativeHandle handle, long long distance, int origin) {
 }
 
 bool ChildProcess::Spawn(const std::vector<std::string>& argv, const ChildStreams& streams,
-                         bool ownProcessGroup) {
+                         bool ownProcessGroup, const std::filesystem::path& workingDirectory) {
     if (argv.empty() || streams.standardOutput == kNullHandle || streams.standardError == kNullHandle) {
         return false;
     }
@@ -210,6 +210,10 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv, const ChildStream
     }
     posix_spawn_file_actions_adddup2(&setup.actions, streams.standardOutput, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&setup.actions, streams.standardError, STDERR_FILENO);
+    if (!workingDirectory.empty() &&
+        posix_spawn_file_actions_addchdir_np(&setup.actions, workingDirectory.c_str()) != 0) {
+        return false;
+    }
 
     // Signals this program ignores or blocks (SIGPIPE, say) would otherwise stay
     // ignored or blocked in the child.

@@ -6,6 +6,7 @@
 // Every descriptor made here is close-on-exec, so a child holds only the pipe
 // ends handed to it as its standard streams; when it (and whatever it started)
 // ends, the parent sees the end of its output.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,10 +66,12 @@ long long MoveFilePointer(NativeHandle handle, long long distance, int origin);
 class ChildProcess {
 public:
     // Starts argv[0] (looked up on PATH) with argv, the given streams, the
-    // parent's environment and current directory, default signal handling.
+    // parent's environment and default signal handling, working in
+    // workingDirectory (empty: this process's current directory).
     // ownProcessGroup: the child leads a new process group, so it can be
     // ended with everything it started. False when it could not be started.
-    bool Spawn(const std::vector<std::string>& argv, const ChildStreams& streams, bool ownProcessGroup);
+    bool Spawn(const std::vector<std::string>& argv, const ChildStreams& streams, bool ownProcessGroup,
+               const std::filesystem::path& workingDirectory = {});
 
     bool IsStarted() const { return processId_ > 0; }
     // Readable (for poll) once the process has ended; null when not started.

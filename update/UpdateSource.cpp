@@ -31,11 +31,10 @@ void ReportFailure(DialogService& dialogs, LogWriter& log, const std::string& re
 }  // namespace
 
 bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEndpoints& endpoints,
-                         const std::filesystem::path& runDirectory, EventPump* eventPump) {
+                         const RunDirectory& runDirectory, EventPump* eventPump) {
     log.Write("Carrying out Update", kInfo);
     log.Write(Utf8ToCp936("Updating new information from：") + endpoints.updateHost, kNotice);
-    const std::filesystem::path target =
-        runDirectory.empty() ? RunPath("\\MConfig\\source.vkr") : NativePath(runDirectory, "\\MConfig\\source.vkr");
+    const std::filesystem::path target = runDirectory.Path("\\MConfig\\source.vkr");
 
     FetchPageOptions options;
     options.eventPump = eventPump;

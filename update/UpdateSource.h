@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/RunDirectory.h"
+
 namespace vkr {
 
 class DialogService;
@@ -16,9 +18,8 @@ class EventPump;
 class LogWriter;
 struct UpdateEndpoints;
 
-// runDirectory: the folder holding "MConfig"; empty means the process's run directory.
-// Returns true when the list was stored.
+// runDirectory: the tree holding "MConfig". Returns true when the list was stored.
 bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEndpoints& endpoints,
-                         const std::filesystem::path& runDirectory = {}, EventPump* eventPump = nullptr);
+                         const RunDirectory& runDirectory, EventPump* eventPump = nullptr);
 
 }  // namespace vkr

@@ -41,6 +41,7 @@ TEST(FileSystem, CreateFolderMakesOneLevelOnly) {
 
 TEST(RunDirectory, MapsBackslashNamesOntoNativePaths) {
     const std::filesystem::path base = "/run/dir";
+    const RunDirectory run(base);
     struct Case {
         std::string name;
         std::filesystem::path expected;
@@ -50,7 +51,13 @@ TEST(RunDirectory, MapsBackslashNamesOntoNativePaths) {
         {"libs/x.jar", base / "libs" / "x.jar"},
         {"\\\xC4\xE3\xBA\xC3.txt", base / "\xE4\xBD\xA0\xE5\xA5\xBD.txt"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NativePath(base, c.name), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(run.Path(c.name), c.expected) << c.name;
+}
+
+TEST(RunDirectory, RelativeFolderIsFixedAtCreation) {
+    const RunDirectory run("relative/run");
+    EXPECT_EQ(run.Folder(), std::filesystem::current_path() / "relative" / "run");
+    EXPECT_EQ(run.Path(kAccountFile), run.Folder() / "MConfig" / "QQ.vkr");
 }
 
 }  // namespace
