@@ -74,6 +74,7 @@ void Application::Start() {
 }
 
 void Application::RunCloseSteps() {
+    closing_.request_stop();  // a Java check still waiting ends here, silently
     launchRoutine_->Shutdown();
     keyRewrite_->Shutdown();
     host_->Stop();
@@ -117,7 +118,7 @@ void Application::RefreshUpdateSource() {
     vkr::RefreshUpdateSource(dialogs_, log_, updateEndpoints_, runDirectory_, &eventPump_);
 }
 
-void Application::CheckEnvironment() { EnvironmentCheck(services_).Run(); }
+void Application::CheckEnvironment() { EnvironmentCheck(services_, closing_.get_token()).Run(); }
 
 void Application::OpenDownloadWindow() {
     DownloadWindow window(dialogs_, log_, updateEndpoints_, runDirectory_, window_.get());

@@ -4,6 +4,7 @@
 // the wiring between the main window and the core.
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,7 @@ private:
     QtEventPump eventPump_;
     CommandBoxView commandBoxView_;
     ConsoleServices services_;
+    std::stop_source closing_;  // requested by the close steps
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<ConsoleHost> host_;
     std::unique_ptr<KeyRewrite> keyRewrite_;

@@ -17,6 +17,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/CodePage.h"
+#include "platform/Pipe.h"
 
 namespace vkr {
 
@@ -26,12 +27,11 @@ public:
     using PipeRecord = PipeEnds;
 
     ConsolePipe() = default;
-    // Frees the object only; the handles are released by Close.
+    // Closes the pipe ends it still owns; the child is ended only by Close.
     ~ConsolePipe() = default;
-    // Copies the handle values, not the handles: a copy works on the same
-    // child and pipes, and only one of them should be closed.
-    ConsolePipe(const ConsolePipe& other);
-    ConsolePipe& operator=(const ConsolePipe& other);
+    // One owner per child and pipe: the object is neither copied nor moved.
+    ConsolePipe(const ConsolePipe&) = delete;
+    ConsolePipe& operator=(const ConsolePipe&) = delete;
 
     // One read of up to count bytes, made only when bytes are waiting; never blocks.
     std::string ReadBytes(int count);

@@ -1,7 +1,5 @@
 #include "console/PortRepair.h"
 
-#include <unistd.h>
-
 #include "console/ConsoleHost.h"
 #include "console/ConsolePaneModel.h"
 #include "log/LogWriter.h"
@@ -59,8 +57,8 @@ int PortRepair::EndLeftovers() {
 }
 
 bool PortRepair::BelongsToRunDirectory(const ProcessEntry& entry) const {
-    if (entry.pid == getpid()) return false;
-    if (DescendsFrom(entry.pid, getpid())) return true;
+    if (entry.pid == CurrentProcessId()) return false;
+    if (DescendsFrom(entry.pid, CurrentProcessId())) return true;
     std::optional<std::filesystem::path> cwd = ProcessWorkingDirectory(entry.pid);
     return cwd && Canonical(*cwd) == runDirectory_;
 }

@@ -73,7 +73,7 @@ bool HeadlessHost::HandleServerCommand(const std::string& line) {
     } else if (line == "vkr update") {
         Update();
     } else if (line == "vkr env") {
-        EnvironmentCheck(services_).Run();
+        EnvironmentCheck(services_, closing_.get_token()).Run();
     } else if (line == "vkr account on") {
         accountManager_->Enable([this](const std::string& account) {
             output_.WriteLine("[VKR]" + Utf8ToCp936("内置管理QQ:") + account);
@@ -102,6 +102,7 @@ void HeadlessHost::RequestClose() {
     closeRequested_ = true;
     input_.Stop();
     if (runningDownload_ != nullptr) runningDownload_->Cancel();
+    closing_.request_stop();  // and a Java check ends at once
     loop_.quit();
 }
 

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "api/BotCore.h"
@@ -64,6 +65,7 @@ private:
     BotCore botCore_;
     LogWriter log_;
     ConsolePipe pipe_;
+    std::stop_source closing_;
     RunDirectory runDirectory_;
     UpdateEndpoints updateEndpoints_;
     ConsolePaneModel paneModel_;

@@ -6,6 +6,7 @@
 
 namespace vkr {
 
+// The values are the streams' descriptors.
 enum class StandardStream { Input = 0, Output = 1, Error = 2 };
 
 // True when the stream is a terminal (colours are then worth keeping).

@@ -152,7 +152,7 @@ class LaunchRoutineTest : public ConsoleHostFixture {
 protected:
     void SetUp() override {
         ConsoleHostFixture::SetUp();
-        repair_ = std::make_unique<PortRepair>(*host_, Services(), runDir_);
+        repair_ = std::make_unique<PortRepair>(*host_, Services());
         auto scheduler = std::make_unique<FakeScheduler>();
         scheduler_ = scheduler.get();
         routine_ = std::make_unique<LaunchRoutine>(*host_, *repair_, serverInfo_, Services(), UnusedLink(), runDir_,
@@ -214,7 +214,7 @@ TEST_F(LaunchRoutineTest, UnreadableFilesKeepTheDefaultsWithOneLineEach) {
 TEST_F(LaunchRoutineTest, PortSelfCheckRepairsALeftoverBeforeTheLaunch) {
     if (!InstallStandin()) GTEST_SKIP() << "the Mirai stand-in was not built";
     ConsolePipe leftover;
-    ASSERT_TRUE(leftover.Start("java"));
+    ASSERT_TRUE(leftover.Start("java", runDir_));
     std::string output;
     while (output.find("Http api server is running") == std::string::npos && leftover.IsRunning()) {
         leftover.WaitForOutput(1000);

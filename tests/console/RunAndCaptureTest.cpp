@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 #include "platform/EventPump.h"
+#include "tests/TempDir.h"
+#include "tests/console/ClosingPump.h"
 
 namespace vkr {
 namespace {
@@ -35,7 +40,7 @@ TEST(RunAndCapture, CapturesEverythingTheCommandWrote) {
 
 TEST(RunAndCapture, FailedCommandGivesTheInterpretersComplaint) {
     CountingPump pump;
-    EXPECT_NE(RunAndCapture("no-such-command-vkr", pump).find("not found"), std::string::npos);
+    EXPECT_NE(RunAndCapture("no-such-command-vkr", pump).value_or("").find("not found"), std::string::npos);
 }
 
 TEST(RunAndCapture, OutputBeyondThePipeCapacityIsComplete) {
@@ -49,6 +54,26 @@ TEST(RunAndCapture, ServesWindowEventsWhileWaiting) {
     CountingPump pump;
     EXPECT_EQ(RunAndCapture("sleep 0.3; echo x", pump), "x\n");
     EXPECT_GT(pump.served, 1);
+}
+
+TEST(RunAndCapture, StopKillsTheCommandAndWhatItStartedAtOnce) {
+    TempDir dir;
+    const std::filesystem::path pidFile = dir.path() / "pid";
+    fixture::ClosingPump pump(pidFile);
+    // The shell starts a child that would sleep for minutes and never answer.
+    const std::string child = fixture::WritePidTo(pidFile) + "; exec sleep 600";
+    const std::optional<std::string> output =
+        RunAndCapture("sh -c \"" + child + "\"; echo never", pump, pump.closing.get_token(), dir.path());
+    EXPECT_EQ(output, std::nullopt) << "a cancelled capture gives nothing to use";
+    ASSERT_FALSE(fixture::PidIn(pidFile).empty());
+    EXPECT_TRUE(fixture::ProcessEnds(std::stoi(fixture::PidIn(pidFile))));
+}
+
+TEST(RunAndCapture, StopRequestedBeforehandRunsNothingToTheEnd) {
+    CountingPump pump;
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(RunAndCapture("sleep 600", pump, stopped.get_token()), std::nullopt);
 }
 
 }  // namespace
