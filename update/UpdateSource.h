@@ -19,6 +19,8 @@ class LogWriter;
 struct UpdateEndpoints;
 
 // runDirectory: the tree holding "MConfig".
+// eventPump: when given, the request runs beside the window, which keeps
+// serving its events until the answer is in.
 // timeoutSeconds: 0 or less means the page fetch's 30 seconds.
 // Returns true when the list was stored.
 bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEndpoints& endpoints,
