@@ -40,6 +40,7 @@ Application::Application(const std::filesystem::path& runDirectory,
     dialogs_.SetParentWindow(window_.get());
     commandBoxView_.SetCommandBox(window_->CommandBox());
 
+    botCore_.SetEventPump(&eventPump_);  // a handler's message box is served while polling stops
     host_ = std::make_unique<ConsoleHost>(pipe_, serverInfo_, services_, [this] { botCore_.Shutdown(); });
     keyRewrite_ = std::make_unique<KeyRewrite>(*host_, services_, runDirectory_ / "config" /
                                                                       "net.mamoe.mirai-api-http" / "setting.yml");

@@ -100,6 +100,7 @@ void ConsoleHost::Stop() {
 }
 
 bool ConsoleHost::SendLine(std::string line) {
+    if (line.find_first_of("\r\n") != std::string::npos) return false;  // would be several commands
     return pipe_.WriteLine(line);
 }
 
@@ -161,18 +162,17 @@ void ConsoleHost::SleepUntilProgress(const std::stop_token& stop, int millisecon
     });
 }
 
-// The pane was emptied before the reader started, so the first occurrences
-// are this launch's. Without the start line the triple is published as far as
+// Read from this launch's output as it arrived (the pane may no longer hold
+// the start lines). Without the start line the triple is published as far as
 // it is known, and the watcher completes it when the lines arrive. True when
 // the start line was there.
 bool ConsoleHost::ReadServerInformation() {
-    const std::string text = services_.pane.Text();
-    const bool addressSeen = HasAddressLine(text);
+    bool addressSeen = false;
     {
         std::lock_guard lock(lateMutex_);
-        serverInfo_.Set(ReadServerAddress(text));
+        addressSeen = scanner_.HasAddress();
+        serverInfo_.Set(scanner_.Server());
         waitingForLateValues_ = !addressSeen;
-        if (waitingForLateValues_) PublishLateValues();
     }
     if (!addressSeen) services_.pane.Append(kLateAddressWarning);
     return addressSeen;
@@ -182,7 +182,10 @@ bool ConsoleHost::ReadServerInformation() {
 // the pane but raises no message box. A launch asked to stop (the program is
 // closing) shows no box: the UI thread may be waiting for this one.
 void ConsoleHost::WarnOnBindFailure(const std::stop_token& stop) {
-    if (services_.pane.Find(kBindFailure) == std::string::npos) return;
+    {
+        std::lock_guard lock(lateMutex_);
+        if (!scanner_.HasBindFailure()) return;
+    }
     if (!stop.stop_requested()) services_.dialogs.ShowMessage(Utf8ToCp936(kBindMessage), Utf8ToCp936(kBindTitle));
     services_.log.Write(kBindLogLine, kWarn);
 }
@@ -256,8 +259,7 @@ void ConsoleHost::WatchForStartedLine(const std::string& text) {
 // Caller holds lateMutex_.
 void ConsoleHost::PublishLateValues() {
     if (!scanner_.HasAddress()) return;
-    HostAndPort address = scanner_.Address();
-    serverInfo_.Set({std::move(address.ip), std::move(address.port), scanner_.Key()});
+    serverInfo_.Set(scanner_.Server());
     if (scanner_.HasKey()) waitingForLateValues_ = false;
 }
 

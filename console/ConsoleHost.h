@@ -34,8 +34,6 @@ public:
         "exec java -cp \"./libs/*\" net.mamoe.mirai.console.terminal.MiraiConsoleTerminalLoader #";
     static constexpr const char* kInterpreter = "/bin/sh";
     static constexpr int kStartupWaitMs = 3000;
-    // What both the Windows and the Linux wording of the bind failure share.
-    static constexpr const char* kBindFailure = "E/Mirai HTTP API: java.net.BindException: Address already in use";
     // Mirai's own word that it is up; the start-up commands follow it.
     static constexpr const char* kStartedMarker = "mirai-console started successfully";
 
@@ -55,7 +53,8 @@ public:
     void Stop();
 
     // Writes a typed line to Mirai's standard input ("\r\n" added); false
-    // when nothing runs to receive it.
+    // when nothing runs to receive it, or when the line holds CR or LF (Mirai
+    // would take it for several commands).
     bool SendLine(std::string line);
 
     // The observer of every following launch; nullptr for none. Once this
