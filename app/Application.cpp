@@ -5,6 +5,7 @@
 
 #include "app/AccountManager.h"
 #include "app/AccountTab.h"
+#include "app/ConsolePane.h"
 #include "app/DownloadWindow.h"
 #include "app/FirstRun.h"
 #include "app/MainWindow.h"
@@ -111,7 +112,10 @@ void Application::OpenSettingsWindow() {
     window.exec();
 }
 
-void Application::ApplySettings(const ProgramSettings& settings) { launchRoutine_->UseSettings(settings); }
+void Application::ApplySettings(const ProgramSettings& settings) {
+    launchRoutine_->UseSettings(settings);
+    window_->Pane()->ApplyOptions(settings.pane);
+}
 
 void Application::RefreshUpdateSource() {
     vkr::RefreshUpdateSource(dialogs_, log_, updateEndpoints_, runDirectory_, &eventPump_);

@@ -184,6 +184,7 @@ bool ConsoleHost::ReadServerInformation() {
 void ConsoleHost::WarnOnBindFailure(const std::stop_token& stop) {
     {
         std::lock_guard lock(lateMutex_);
+        bindFailureChecked_ = true;
         if (!scanner_.HasBindFailure()) return;
     }
     if (!stop.stop_requested()) services_.dialogs.ShowMessage(Utf8ToCp936(kBindMessage), Utf8ToCp936(kBindTitle));
@@ -225,6 +226,7 @@ void ConsoleHost::WatchOutput() {
         std::lock_guard lock(lateMutex_);
         scanner_ = ServerInfoScanner();
         waitingForLateValues_ = false;
+        bindFailureChecked_ = false;
     }
     {
         std::lock_guard lock(progressMutex_);
@@ -243,7 +245,9 @@ void ConsoleHost::OnPaneChange(const PaneChange& change) {
     if (change.kind != PaneChange::Kind::Appended) return;
     WatchForStartedLine(change.text);
     std::lock_guard lock(lateMutex_);
-    if (scanner_.HasAddress() && scanner_.HasKey()) return;
+    // The bind failure follows the key line, and matters until the launch has checked for it.
+    const bool bindFailureSettled = bindFailureChecked_ || scanner_.HasBindFailure();
+    if (scanner_.HasAddress() && scanner_.HasKey() && bindFailureSettled) return;
     scanner_.Feed(change.text);
     if (waitingForLateValues_) PublishLateValues();
 }

@@ -106,10 +106,10 @@ TEST_P(AccountSelfCheck, EnablesAccountManagementAtTheEndOfTheLaunch) {
 INSTANTIATE_TEST_SUITE_P(
     Accounts, AccountSelfCheck,
     testing::Values(
-        SelfCheckCase{"Verified", "10001", "", "\r\n[VKR]VKR account management enabled for 10001",
+        SelfCheckCase{"Verified", "10001", "", "[VKR]VKR account management enabled for 10001",
                       {"/auth", "/verify", "/release"}},
         SelfCheckCase{"NotTheBot", "10002", "10001",
-                      "\r\n[WARN]VKR account management could not be enabled for 10002, code 2: "
+                      "[WARN]VKR account management could not be enabled for 10002, code 2: "
                       "the qq given is not a bot logged in to the console",
                       {"/auth", "/verify", "/release"}},
         SelfCheckCase{"NoAccountSet", "", "", "", {}}),

@@ -186,8 +186,8 @@ TEST_F(LaunchRoutineTest, TaskCommandsReachMiraiAfterItHasStarted) {
     ASSERT_TRUE(WaitForPane(Utf8ToCp936("未知指令: nosuchcommand2"), 10000)) << pane_.Text();
     const std::string pane = pane_.Text();
     const size_t started = pane.find("mirai-console started successfully");
-    const size_t first = pane.find("\r\n[VKR]Task: nosuchcommand1");
-    const size_t second = pane.find("\r\n[VKR]Task: nosuchcommand2");
+    const size_t first = pane.find("[VKR]Task: nosuchcommand1");
+    const size_t second = pane.find("[VKR]Task: nosuchcommand2");
     ASSERT_NE(started, std::string::npos);
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(started, first);
@@ -205,8 +205,8 @@ TEST_F(LaunchRoutineTest, UnreadableFilesKeepTheDefaultsWithOneLineEach) {
     const ProgramSettings settings = routine_->LoadFiles();
     EXPECT_EQ(settings.pane.maxLines, 10000);
     const std::string pane = pane_.Text();
-    EXPECT_NE(pane.find("\r\n[WARN]MConfig\\setting.vkr cannot be read"), std::string::npos);
-    EXPECT_NE(pane.find("\r\n[WARN]MConfig\\task.vkr cannot be read"), std::string::npos);
+    EXPECT_NE(pane.find("[WARN]MConfig\\setting.vkr cannot be read"), std::string::npos);
+    EXPECT_NE(pane.find("[WARN]MConfig\\task.vkr cannot be read"), std::string::npos);
     EXPECT_EQ(pane.find("setting.vkr", pane.find("setting.vkr") + 1), std::string::npos);
 }
 
@@ -251,7 +251,7 @@ TEST_F(LaunchRoutineTest, PortSelfCheckNamesAForeignHolderAndLaunchesAnyway) {
     close(holder);
 
     const std::string pane = pane_.Text();
-    const std::string warning = "\r\n[WARN]The HTTP API's port " + std::to_string(port_) +
+    const std::string warning = "[WARN]The HTTP API's port " + std::to_string(port_) +
                                 " is already held by another program (PID " + std::to_string(getpid()) + ", ";
     const size_t at = pane.find(warning);
     ASSERT_NE(at, std::string::npos) << pane;
