@@ -184,7 +184,6 @@ bool ConsoleHost::ReadServerInformation() {
 void ConsoleHost::WarnOnBindFailure(const std::stop_token& stop) {
     {
         std::lock_guard lock(lateMutex_);
-        bindFailureChecked_ = true;
         if (!scanner_.HasBindFailure()) return;
     }
     if (!stop.stop_requested()) services_.dialogs.ShowMessage(Utf8ToCp936(kBindMessage), Utf8ToCp936(kBindTitle));
@@ -226,7 +225,6 @@ void ConsoleHost::WatchOutput() {
         std::lock_guard lock(lateMutex_);
         scanner_ = ServerInfoScanner();
         waitingForLateValues_ = false;
-        bindFailureChecked_ = false;
     }
     {
         std::lock_guard lock(progressMutex_);
@@ -245,10 +243,7 @@ void ConsoleHost::OnPaneChange(const PaneChange& change) {
     if (change.kind != PaneChange::Kind::Appended) return;
     WatchForStartedLine(change.text);
     std::lock_guard lock(lateMutex_);
-    // The bind failure follows the key line, and matters until the launch has checked for it.
-    const bool bindFailureSettled = bindFailureChecked_ || scanner_.HasBindFailure();
-    if (scanner_.HasAddress() && scanner_.HasKey() && bindFailureSettled) return;
-    scanner_.Feed(change.text);
+    scanner_.Feed(change.text);  // also after both values: the bind failure may follow them
     if (waitingForLateValues_) PublishLateValues();
 }
 

@@ -120,7 +120,6 @@ private:
     std::mutex lateMutex_;
     ServerInfoScanner scanner_;
     bool waitingForLateValues_ = false;
-    bool bindFailureChecked_ = false;  // the launch has looked for the bind failure
     int watcherId_ = 0;
 };
 
