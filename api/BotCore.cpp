@@ -163,10 +163,15 @@ std::int32_t BotCore::Shutdown() {
 }
 
 bool BotCore::Initialize(const std::string& baseUrl, const std::string& key, std::int64_t account) {
+    return Connect(baseUrl, key, account) == kCodeSuccess;
+}
+
+std::int32_t BotCore::Connect(const std::string& baseUrl, const std::string& key, std::int64_t account) {
     std::lock_guard lock(sessionMutex_);
     session_.SetServer(baseUrl);
-    if (!session_.Auth(key)) return false;
-    return session_.Verify(account) == kCodeSuccess;
+    const std::int32_t auth = session_.Authenticate(key);
+    if (auth != kCodeSuccess) return auth;
+    return session_.Verify(account);
 }
 
 std::uint64_t BotCore::CallingGeneration() const { return pollingCore == this ? pollingGeneration : 0; }

@@ -69,6 +69,8 @@ public:
     // SetServer(baseUrl), Auth(key), Verify(account). True only when both
     // auth and verify succeed.
     bool Initialize(const std::string& baseUrl, const std::string& key, std::int64_t account);
+    // Initialize with the first failing code (auth's or verify's); 0 on success.
+    std::int32_t Connect(const std::string& baseUrl, const std::string& key, std::int64_t account);
     // Starts (or restarts) the polling thread on a copy of the session's
     // connection. Left out: 1000 ms and 5 events; given values, 0 included,
     // are used as they are. From a handler whose polling a StopPolling of

@@ -61,7 +61,8 @@ protected:
 struct CommandCase {
     std::string input;
     bool reachesMirai;
-    std::string paneShows;                // "" when the case shows nothing of its own
+    std::string paneShows;                // "" when the case shows nothing of its own; a message's
+                                          // leading "\r\n" is left out after a finished line
     std::optional<std::string> account;   // the Account line's raw value, when it is set
     std::string logShows = "";            // a relaunch empties the pane: its log tells
 };
@@ -69,23 +70,23 @@ struct CommandCase {
 TEST_F(CommandHandlerTest, EachLineRunsItsCommandOrReachesMirai) {
     const std::string doubleByte = Utf8ToCp936("张");
     const std::vector<CommandCase> cases = {
-        {"vkr help", false, "\r\n[VKR]vkr help   Get Help from VKR\r\n[VKR]vkr getServerKey/gerServerPort/getServerIP"
+        {"vkr help", false, "[VKR]vkr help   Get Help from VKR\r\n[VKR]vkr getServerKey/gerServerPort/getServerIP"
                             "   Get Information about HTTPApi\r\n[VKR]vkr start   Start VKR", {}},
         {"vkr help ", true, "", {}},
         {"vkr Help", true, "", {}},
         {"VKR start", true, "", {}},
         {"", true, "", {}},
-        {"vkr getServerIP", false, "\r\n[VKR]ServerIP is :", {}},
-        {"vkr getServerPort", false, "\r\n[VKR]ServerPort is :", {}},
-        {"vkr getServerKey", false, "\r\n[VKR]ServerKey is :\r\n[WARN]Please protect your key carefully.", {}},
+        {"vkr getServerIP", false, "[VKR]ServerIP is :", {}},
+        {"vkr getServerPort", false, "[VKR]ServerPort is :", {}},
+        {"vkr getServerKey", false, "[VKR]ServerKey is :\r\n[WARN]Please protect your key carefully.", {}},
         {"vkr setQQ", true, "", {}},
-        {"vkr setQQ 12345", false, "\r\n[VKR]VKR set QQ , you can manage your QQ in VKR.", "12345"},
+        {"vkr setQQ 12345", false, "[VKR]VKR set QQ , you can manage your QQ in VKR.", "12345"},
         {"vkr setQQ  12345", false, "", " 12345"},
         {"vkr setQQ " + doubleByte, false, "", doubleByte},
         {"vkr setQQ ", false, "", ""},
         {"vkr editServerKey", true, "", {}},
         {"vkr restart now", true, "", {}},
-        {"vkr start", false, "\r\n[VKR]VKR started.Listening to the more command...", {}},
+        {"vkr start", false, "[VKR]VKR started.Listening to the more command...", {}},
         {"vkr restart", false, "", {}, "#NOTICE#lock the command box.\r\n"},
         {"vkr fixhttp please", false, "", {}, "#NOTICE#Edited new ServerKey\r\n"},
         {"stop talking", true, "", {}},
