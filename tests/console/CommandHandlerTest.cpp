@@ -178,7 +178,7 @@ TEST_F(CommandHandlerTest, RefusesWhatCannotBeStoredOrSentAsOneLine) {
 
         EXPECT_EQ(ReceivedSinceLastLook(), "");
         std::string shown = pane_.Text().substr(paneBefore);
-        if (shown.starts_with("\r\n")) shown.erase(0, 2);  // left out after a finished line
+        if (shown.starts_with("\r\n")) shown.erase(0, 2);  // left out when the pane ends a line already
         EXPECT_TRUE(shown.starts_with("[WARN]")) << shown;
         EXPECT_NE(shown.find(c.warning), std::string::npos) << shown;
         EXPECT_EQ(shown.find("[VKR]VKR set"), std::string::npos) << shown;
