@@ -219,11 +219,54 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"VkrQuit", [](VelkorinProcess& v) { v.SendLine("vkr quit"); }}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
-// On a terminal Mirai's colours pass through as it sent them.
-TEST_F(HeadlessMode, ColoursPassThroughToATerminal) {
-    VelkorinProcess velkorin(Options(true));
+// Mirai's colours on standard output, per "颜色渲染" and what the output is.
+struct ColourCase {
+    const char* name;
+    const char* colourMode;  // the settings file's value; nullptr: no settings file
+    bool outputIsTerminal;
+    bool coloursShown;
+};
+
+class HeadlessColours : public HeadlessMode, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(HeadlessColours, FollowTheSettingAndTheOutput) {
+    const ColourCase& row = GetParam();
+    if (row.colourMode != nullptr) {
+        std::ofstream(run_.path() / "MConfig" / "setting.vkr") << "[Settings]\r\nColourMode=" << row.colourMode << "\r\n";
+    }
+    VelkorinProcess velkorin(Options(row.outputIsTerminal));
     StartMirai(velkorin);
-    EXPECT_NE(velkorin.output().find("\x1b[92m"), std::string::npos) << velkorin.output();
+    velkorin.SendLine("vkr quit");
+    ExpectClosedCleanly(velkorin);
+    const std::string& output = velkorin.output();
+    EXPECT_EQ(output.find("\x1b[92m") != std::string::npos, row.coloursShown) << output;
+    if (!row.coloursShown) {
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+        // Nothing but the sequences is gone.
+        EXPECT_NE(output.find(" I/main: mirai-console started successfully."), std::string::npos) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HeadlessColours,
+    ::testing::Values(ColourCase{"DefaultToAPipeStripped", nullptr, false, false},
+                      ColourCase{"DefaultToATerminalKept", nullptr, true, true},
+                      ColourCase{"MonoToATerminalStripped", "Mono", true, false},
+                      ColourCase{"RawToAPipeKept", "Raw", false, true}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+
+// The launch routine of the desktop program runs here too: the task commands
+// reach Mirai once it has started, and the account self-check enables account
+// management at the end of the launch.
+TEST_F(HeadlessMode, TasksAndAccountSelfCheckFollowTheFiles) {
+    std::ofstream(run_.path() / "MConfig" / "task.vkr") << "status\r\n";
+    std::ofstream(run_.path() / "MConfig" / "setting.vkr") << "[Settings]\r\nAccountSelfCheck=1\r\n";
+    std::ofstream(run_.path() / "MConfig" / "QQ.vkr") << "[QQ]\r\nAccount=10001\r\n";
+    VelkorinProcess velkorin(Options());
+    StartMirai(velkorin);
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]Task: status")) << velkorin.output();
+    EXPECT_TRUE(velkorin.WaitForOutput("I/stand-in: Friend 10002 小明")) << velkorin.output();
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]VKR account management enabled for 10001")) << velkorin.output();
     velkorin.SendLine("vkr quit");
     ExpectClosedCleanly(velkorin);
 }
