@@ -162,6 +162,35 @@ TEST_F(HeadlessMode, FreshRunDirectoryIsInstalledAndWarnsInWarnLines) {
         << finished.output;
 }
 
+// Standard input's lines as the command box gets them: a line break of
+// either system ends a line, the last line needs none, and UTF-8 arrives as
+// the program's own CP936.
+struct InputCase {
+    const char* name;
+    const char* bytes;
+    const char* account;  // UTF-8, as "vkr setQQ " stores it
+};
+
+class HeadlessInput : public HeadlessMode, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(HeadlessInput, LinesBecomeCommands) {
+    VelkorinProcess velkorin(Options());
+    velkorin.SendBytes(GetParam().bytes);
+    velkorin.CloseInput();
+    EXPECT_EQ(velkorin.WaitForExit(), 0);
+    const std::string stored = ReadFile(run_.path() / "MConfig" / "QQ.vkr");
+    EXPECT_NE(stored.find("Account=" + Utf8ToCp936(GetParam().account) + "\r\n"), std::string::npos) << stored;
+    EXPECT_TRUE(EndsWithCloseLines(Log())) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HeadlessInput,
+    ::testing::Values(InputCase{"LineFeed", "vkr setQQ 10001\n", "10001"},
+                      InputCase{"CarriageReturnLineFeed", "vkr help\r\nvkr setQQ 10002\r\n", "10002"},
+                      InputCase{"LastLineWithoutBreak", "vkr help\nvkr setQQ 10003", "10003"},
+                      InputCase{"Utf8Text", "vkr setQQ 小明\n", "小明"}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
 // The menu's update commands, against the local update servers named on the
 // command line: the list is refreshed, then the download run reports as lines.
 TEST_F(HeadlessMode, UpdateSourceAndUpdateReportAsLines) {

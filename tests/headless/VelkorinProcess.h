@@ -32,6 +32,7 @@ public:
     bool started() const { return pid_ > 0; }
 
     void SendLine(std::string_view line);
+    void SendBytes(std::string_view bytes);
     void CloseInput();
     void SendSignal(int signal);
 
