@@ -10,6 +10,7 @@
 #include "console/PortRepair.h"
 #include "headless/TerminalDownloadView.h"
 #include "platform/CodePage.h"
+#include "platform/StandardStreams.h"
 #include "update/DownloadRun.h"
 #include "update/UpdateSource.h"
 
@@ -50,6 +51,7 @@ HeadlessHost::~HeadlessHost() {
 }
 
 int HeadlessHost::Run() {
+    IgnoreBrokenPipes();
     FirstRun(runDirectory_, dialogs_, log_).OnMainWindowCreated();
     WatchSignals();
     input_.Start();

@@ -162,6 +162,19 @@ TEST_F(HeadlessMode, FreshRunDirectoryIsInstalledAndWarnsInWarnLines) {
         << finished.output;
 }
 
+// A reader of standard output that goes away (a pager quit early) must not
+// end the program before its close steps.
+TEST_F(HeadlessMode, ClosedOutputDoesNotSkipTheCloseSteps) {
+    VelkorinProcess velkorin(Options());
+    velkorin.CloseOutput();
+    velkorin.SendLine("vkr setQQ 10001");
+    velkorin.SendLine("vkr help");
+    velkorin.SendLine("vkr quit");
+    EXPECT_EQ(velkorin.WaitForExit(), 0) << velkorin.errors();
+    EXPECT_NE(ReadFile(run_.path() / "MConfig" / "QQ.vkr").find("Account=10001"), std::string::npos);
+    EXPECT_TRUE(EndsWithCloseLines(Log())) << Log();
+}
+
 // Standard input's lines as the command box gets them: a line break of
 // either system ends a line, the last line needs none, and UTF-8 arrives as
 // the program's own CP936.

@@ -78,6 +78,11 @@ void VelkorinProcess::CloseInput() {
     input_ = -1;
 }
 
+void VelkorinProcess::CloseOutput() {
+    if (outputFd_ >= 0) close(outputFd_);
+    outputFd_ = -1;
+}
+
 void VelkorinProcess::SendSignal(int signal) {
     if (pid_ > 0) kill(pid_, signal);
 }
