@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 #include "app/AccountManager.h"
@@ -114,7 +115,13 @@ void Application::OpenSettingsWindow() {
 void Application::ApplySettings(const ProgramSettings& settings) { launchRoutine_->UseSettings(settings); }
 
 void Application::RefreshUpdateSource() {
+    // The window keeps serving events while the server answers: the menu must not start a second refresh.
+    if (refreshing_) return;
+    refreshing_ = true;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     vkr::RefreshUpdateSource(dialogs_, log_, updateEndpoints_, runDirectory_, &eventPump_);
+    QGuiApplication::restoreOverrideCursor();
+    refreshing_ = false;
 }
 
 void Application::CheckEnvironment() { EnvironmentCheck(services_).Run(); }

@@ -84,6 +84,7 @@ private:
     std::unique_ptr<LaunchRoutine> launchRoutine_;
     std::unique_ptr<CommandHandler> commandHandler_;
     std::unique_ptr<AccountManager> accountManager_;
+    bool refreshing_ = false;  // a refresh is waiting for the update server
 };
 
 }  // namespace vkr

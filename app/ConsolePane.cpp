@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -66,22 +67,34 @@ void ConsolePane::OnModelChange(const PaneChange& change) {
     } else {
         queue_.AddAppended(change.text);
     }
+    arrivedSinceStep_ = true;
     if (callPosted_) return;
     callPosted_ = true;
     QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
 }
 
+// While output keeps arriving, the next step waits a little: lines shown now
+// are mostly gone again before the flood ends, and the reader needs the CPU
+// more. Once it stops, the rest is shown step after step.
 void ConsolePane::ApplyQueuedStep() {
     PaneStep step;
     bool more = false;
+    bool flooding = false;
     {
         std::lock_guard lock(queueMutex_);
         step = queue_.Take(kLinesPerStep);
         more = !queue_.Empty();
         callPosted_ = more;
+        flooding = arrivedSinceStep_;
+        arrivedSinceStep_ = false;
     }
     Show(step);
-    if (more) QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
+    if (!more) return;
+    if (flooding) {
+        QTimer::singleShot(kFloodStepPauseMs, this, &ConsolePane::ApplyQueuedStep);
+    } else {
+        QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
+    }
 }
 
 void ConsolePane::ApplyPendingChanges() {
@@ -93,6 +106,9 @@ void ConsolePane::ApplyPendingChanges() {
     Show(step);
 }
 
+// Text of one style is inserted in one go, line breaks included (a break has
+// no look of its own), so a flood of lines in one colour costs one insertion
+// and one conversion per step rather than per line.
 void ConsolePane::Show(const PaneStep& step) {
     if (!step.clearFirst && step.pieces.empty()) return;
     if (step.clearFirst) {
@@ -102,44 +118,55 @@ void ConsolePane::Show(const PaneStep& step) {
     const int touched = document()->lastBlock().position();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
+    PendingRun run;
     for (const PanePiece& piece : step.pieces) {
         switch (piece.kind) {
             case PanePiece::Kind::Text:
-                ShowText(cursor, piece);
+                if (overwriteColumn_ >= 0) {
+                    AppendRun(cursor, run);
+                    Overwrite(cursor, piece);
+                } else {
+                    if (run.hasText && !(run.style == piece.style)) AppendRun(cursor, run);
+                    if (!run.hasText) run.style = piece.style;
+                    run.text += piece.text;
+                    run.hasText = true;
+                }
                 break;
             case PanePiece::Kind::Return:
+                AppendRun(cursor, run);
                 overwriteColumn_ = 0;
                 break;
             case PanePiece::Kind::Break:
-                cursor.movePosition(QTextCursor::End);
-                cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+                run.text += '\n';
                 overwriteColumn_ = -1;
                 break;
         }
     }
+    AppendRun(cursor, run);
     cursor.endEditBlock();
     ColourTags(touched);
     KeepLineLimit();
     ScrollToBottom();
 }
 
-// Appends at the end, or after a lone "\r" overwrites the last line from the
-// column reached, as a terminal does (a shorter text leaves the rest standing).
-void ConsolePane::ShowText(QTextCursor& cursor, const PanePiece& piece) {
+// An explicit format even when plain: text must not inherit the colour before it.
+void ConsolePane::AppendRun(QTextCursor& cursor, PendingRun& run) {
+    if (run.text.empty()) return;
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(FromCp936(run.text), FormatOf(run.style));
+    run = PendingRun();
+}
+
+// After a lone "\r" the last line is overwritten from the column reached, as a
+// terminal does (a shorter text leaves the rest standing).
+void ConsolePane::Overwrite(QTextCursor& cursor, const PanePiece& piece) {
     const QString text = FromCp936(piece.text);
-    // An explicit format even when plain: text must not inherit the colour before it.
-    const QTextCharFormat format = FormatOf(piece.style);
-    if (overwriteColumn_ < 0) {
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text, format);
-        return;
-    }
     const QTextBlock line = document()->lastBlock();
     const int lineEnd = line.position() + line.length() - 1;
     const int start = std::min(line.position() + overwriteColumn_, lineEnd);
     cursor.setPosition(start);
     cursor.setPosition(std::min(start + static_cast<int>(text.size()), lineEnd), QTextCursor::KeepAnchor);
-    cursor.insertText(text, format);
+    cursor.insertText(text, FormatOf(piece.style));
     overwriteColumn_ += static_cast<int>(text.size());
     if (overwriteColumn_ >= document()->lastBlock().length() - 1) overwriteColumn_ = -1;
 }

@@ -5,16 +5,18 @@
 // the change there (ANSI colours, lines) into a queue bounded by the line
 // limit and posts one call to the UI thread. The UI thread shows the queue in
 // steps of at most kLinesPerStep lines, posting itself again while more is
-// waiting, so other events are served between steps however fast output
-// arrives. Each step appends at the end (or overwrites the last line after a
-// lone "\r"), colours the "[VKR]" (orange) and "[WARN]" (red) tags it touched,
-// lets the oldest lines go beyond the limit and scrolls to the bottom: its
-// cost does not grow with the pane.
+// waiting (after a short pause while output keeps arriving), so other events
+// are served between steps however fast output arrives. Each step appends at
+// the end (or overwrites the last line after a lone "\r"), colours the
+// "[VKR]" (orange) and "[WARN]" (red) tags it touched, lets the oldest lines
+// go beyond the limit and scrolls to the bottom: its cost does not grow with
+// the pane.
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
 #include <mutex>
+#include <string>
 
 #include "console/ConsolePaneModel.h"
 #include "console/PaneOptions.h"
@@ -26,6 +28,7 @@ class ConsolePane : public QPlainTextEdit {
     Q_OBJECT
 public:
     static constexpr size_t kLinesPerStep = 500;
+    static constexpr int kFloodStepPauseMs = 10;
 
     explicit ConsolePane(ConsolePaneModel& model, QWidget* parent = nullptr);
     ~ConsolePane() override;
@@ -41,8 +44,16 @@ public:
 private:
     void OnModelChange(const PaneChange& change);
     void ApplyQueuedStep();
+    // Text waiting to be inserted at the end in one style.
+    struct PendingRun {
+        std::string text;  // CP936, line breaks as "\n"
+        AnsiStyle style;
+        bool hasText = false;  // more than line breaks: style is the text's
+    };
+
     void Show(const PaneStep& step);
-    void ShowText(QTextCursor& cursor, const PanePiece& piece);
+    void AppendRun(QTextCursor& cursor, PendingRun& run);
+    void Overwrite(QTextCursor& cursor, const PanePiece& piece);
     QTextCharFormat FormatOf(const AnsiStyle& style) const;
     void ColourTags(int from);
     void KeepLineLimit();
@@ -52,6 +63,7 @@ private:
     std::mutex queueMutex_;
     PaneUpdateQueue queue_;
     bool callPosted_ = false;
+    bool arrivedSinceStep_ = false;  // a change came in since the last step took its share
 
     int maxLines_ = PaneOptions{}.maxLines;  // UI thread only
     int overwriteColumn_ = -1;  // after a lone "\r": where the next text overwrites the last line; -1 appends

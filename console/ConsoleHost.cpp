@@ -243,8 +243,7 @@ void ConsoleHost::OnPaneChange(const PaneChange& change) {
     if (change.kind != PaneChange::Kind::Appended) return;
     WatchForStartedLine(change.text);
     std::lock_guard lock(lateMutex_);
-    if (scanner_.HasAddress() && scanner_.HasKey()) return;
-    scanner_.Feed(change.text);
+    scanner_.Feed(change.text);  // also after both values: the bind failure may follow them
     if (waitingForLateValues_) PublishLateValues();
 }
 

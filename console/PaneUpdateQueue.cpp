@@ -1,5 +1,7 @@
 #include "console/PaneUpdateQueue.h"
 
+#include <algorithm>
+
 namespace vkr {
 
 void PaneUpdateQueue::ApplyOptions(const PaneOptions& options) {
@@ -29,7 +31,9 @@ void PaneUpdateQueue::AddAppended(std::string_view text) {
 // Splits at "\r" and "\n" (neither occurs inside a CP936 character).
 void PaneUpdateQueue::AddText(std::string_view text, const AnsiStyle& style) {
     while (!text.empty()) {
-        const size_t stop = text.find_first_of("\r\n");
+        // A plain loop: find_first_of looks each byte up in the set with a call.
+        const auto at = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+        const size_t stop = at == text.end() ? std::string_view::npos : static_cast<size_t>(at - text.begin());
         const std::string_view run = text.substr(0, stop);
         if (!run.empty()) {
             if (!pieces_.empty() && pieces_.back().kind == PanePiece::Kind::Text && pieces_.back().style == style) {

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "log/LogWriter.h"
-#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/DialogService.h"
 #include "platform/EventPump.h"
@@ -14,6 +13,7 @@
 #include "update/DownloadView.h"
 #include "update/FileDigest.h"
 #include "update/RawRequest.h"
+#include "update/RunWhileServingEvents.h"
 #include "update/TextCodec.h"
 
 namespace vkr {
@@ -23,9 +23,6 @@ constexpr int kInfo = 1;
 constexpr int kWarn = 3;
 constexpr int kError = 4;
 constexpr int kPluginEntry = 4;
-// Redrawing the window for every chunk costs more than the transfer itself;
-// about 30 updates a second look continuous.
-constexpr uint64_t kProgressIntervalMs = 33;
 
 std::string Text(const char* utf8) { return Utf8ToCp936(utf8); }
 
@@ -36,13 +33,15 @@ std::string TwoDecimals(double value) {
     return std::string(text, result.ptr);
 }
 
-std::string TransferFailureReason(int result) {
+std::string TransferFailureReason(int result, long httpStatus) {
     switch (result) {
-        case InetTransfer::kUrlFailed: return Text("服务器拒绝了请求（HTTP 错误状态）或无法连接");
+        case InetTransfer::kUrlFailed:
+            return httpStatus > 0 ? Text("服务器拒绝了请求（HTTP ") + std::to_string(httpStatus) + Text("）")
+                                  : Text("无法连接服务器");
         case InetTransfer::kLocalFileFailed: return Text("无法写入本地文件");
         case InetTransfer::kReadFailed: return Text("连接中断，文件不完整");
         case InetTransfer::kCancelled: return Text("已取消");
-        default: return Text("无法建立传输（结果代码 ") + std::to_string(result) + ")";
+        default: return Text("无法建立传输（结果代码 ") + std::to_string(result) + Text("）");
     }
 }
 
@@ -82,13 +81,49 @@ void DownloadRun::Cancel() {
     if (transfer_) transfer_->Cancel();
 }
 
-void DownloadRun::ShowProgress(int64_t total, int64_t received, bool force) {
-    const uint64_t now = TickCount();
-    if (!force && now - lastShownTick_ < kProgressIntervalMs) return;
-    lastShownTick_ = now;
+void DownloadRun::ShowProgress(int64_t total, int64_t received) {
     const double percent = total > 0 ? static_cast<double>(received) * 100.0 / static_cast<double>(total) : -1.0;
     view_.SetProgress(ProgressText(total, received), percent);
-    eventPump_.ServePendingEvents(0);
+}
+
+std::string DownloadRun::Resolve(const std::string& shareLink) {
+    RawRequestOptions options;
+    options.cancelCheck = [this] { return cancelled_.load(); };
+    std::string answer;
+    RunWhileServingEvents(eventPump_, [&] { answer = RawRequest(endpoints_.ResolveUrl(shareLink), options); });
+    return answer;
+}
+
+// The transfer reports every chunk on its own thread; the window shows the
+// latest figures at display rate (redrawing for every chunk would cost more
+// than the transfer itself), and always the last ones.
+int DownloadRun::Transfer(const std::string& link, const std::filesystem::path& path,
+                          std::optional<int64_t> resumeOffset) {
+    std::atomic<int64_t> total{0};
+    std::atomic<int64_t> received{-1};
+    int64_t shown = -1;
+    const auto showLatest = [&] {
+        // A click that came before the transfer began is repeated until it lands.
+        if (cancelled_) transfer_->Cancel();
+        if (received == shown) return;
+        shown = received;
+        ShowProgress(total, shown);
+    };
+    int result = 0;
+    RunWhileServingEvents(
+        eventPump_,
+        [&] {
+            result = transfer_->HttpDownload(
+                link, path,
+                [&](int64_t t, int64_t r, int64_t, int64_t) {
+                    total = t;
+                    received = r;
+                },
+                resumeOffset);
+        },
+        showLatest);
+    showLatest();
+    return result;
 }
 
 bool DownloadRun::IsUpToDate(const std::filesystem::path& target, const std::string& sha256) const {
@@ -96,41 +131,24 @@ bool DownloadRun::IsUpToDate(const std::filesystem::path& target, const std::str
 }
 
 std::string DownloadRun::DownloadFresh(const std::string& link, const std::filesystem::path& target) {
-    int64_t total = 0;
-    int64_t received = 0;
-    const int result = transfer_->HttpDownload(link, target, [&](int64_t t, int64_t r, int64_t, int64_t) {
-        total = t;
-        received = r;
-        ShowProgress(t, r, false);
-    });
-    ShowProgress(total, received, true);  // the last chunk is always shown
-    return result == InetTransfer::kFinished ? std::string() : TransferFailureReason(result);
+    const int result = Transfer(link, target, std::nullopt);
+    return result == InetTransfer::kFinished ? std::string() : TransferFailureReason(result, transfer_->lastHttpStatus());
 }
 
 std::string DownloadRun::DownloadVerified(const std::string& link, const std::filesystem::path& target,
                                           const std::string& sha256) {
     std::filesystem::path part = target;
     part += ".part";
-    int64_t total = 0;
-    int64_t received = 0;
     // Resume mode continues whatever an earlier, dropped run left in the part file.
-    const int result = transfer_->HttpDownload(
-        link, part,
-        [&](int64_t t, int64_t r, int64_t, int64_t) {
-            total = t;
-            received = r;
-            ShowProgress(t, r, false);
-        },
-        0);
-    ShowProgress(total, received, true);
-    if (result == InetTransfer::kCancelled) return TransferFailureReason(result);
+    const int result = Transfer(link, part, 0);
+    if (result == InetTransfer::kCancelled) return TransferFailureReason(result, transfer_->lastHttpStatus());
     // A part file that was already whole gets a 416 from the server: the digest decides, not the status.
     if (Sha256OfFile(part) == sha256) {
         std::error_code error;
         std::filesystem::rename(part, target, error);
         return error ? Text("无法写入本地文件") : std::string();
     }
-    if (result != InetTransfer::kFinished) return TransferFailureReason(result);  // the part file is kept
+    if (result != InetTransfer::kFinished) return TransferFailureReason(result, transfer_->lastHttpStatus());  // the part file is kept
     std::error_code error;
     std::filesystem::remove(part, error);
     return Text("校验值不符（文件已丢弃）");
@@ -223,7 +241,7 @@ DownloadOutcome DownloadRun::Run() {
             continue;
         }
 
-        const std::string answer = Utf8ToAnsi(RawRequest(endpoints_.ResolveUrl(item.shareLink)));
+        const std::string answer = Utf8ToAnsi(Resolve(item.shareLink));
         if (cancelled_) break;
         const bool parsed = answerView.Parse(answer);
         const std::string code = parsed ? answerView.GetText("code") : std::string();

@@ -16,9 +16,12 @@
 // and a mismatch is discarded and reported. An entry without a digest is
 // downloaded afresh and replaces the file only when the transfer finished.
 //
-// Runs on the UI thread; the event pump is served (and the progress shown)
-// about 30 times a second, so the window repaints and "取消" works without the
-// redrawing slowing the transfer. Cancel() stops the run between chunks.
+// Runs on the UI thread; each network exchange (resolution, download) runs
+// beside it while the event pump is served and the progress shown about 30
+// times a second, so the window repaints and "取消" works at any moment
+// (connecting, redirecting, between chunks) without redrawing slowing the
+// transfer.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -75,7 +78,9 @@ private:
                                  const std::string& sha256);
     std::string DownloadFresh(const std::string& link, const std::filesystem::path& target);
     bool IsUpToDate(const std::filesystem::path& target, const std::string& sha256) const;
-    void ShowProgress(int64_t total, int64_t received, bool force);
+    std::string Resolve(const std::string& shareLink);
+    int Transfer(const std::string& link, const std::filesystem::path& path, std::optional<int64_t> resumeOffset);
+    void ShowProgress(int64_t total, int64_t received);
     std::string FailureList() const;
     DownloadOutcome Finish(int count);
     void ShowFinalStatus(int count);
@@ -88,9 +93,8 @@ private:
     std::filesystem::path runDirectory_;
     InetTransfer* transfer_ = nullptr;
     std::vector<Failure> failures_;
-    uint64_t lastShownTick_ = 0;
     bool running_ = false;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace vkr

@@ -242,6 +242,7 @@ int InetTransfer::HttpDownload(std::string_view url, const std::filesystem::path
                                std::optional<int64_t> resumeOffset) {
     url_ = std::string(url);
     cancelRequested_ = false;
+    lastHttpStatus_ = 0;
     try {
         // File transfers follow the system proxy setting.
         CurlSession session(ProxyRule::SystemProxy);
@@ -264,6 +265,7 @@ int InetTransfer::HttpDownload(std::string_view url, const std::filesystem::path
 
         CURLcode code = CURLE_OK;
         const int result = Perform(state, response, &code);
+        lastHttpStatus_ = ResponseCode(session.handle());
         if (result != 0 || code == CURLE_OK) return result;
         return HttpFailure(code, state);
     } catch (const std::exception&) {

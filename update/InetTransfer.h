@@ -73,9 +73,12 @@ public:
     void Cancel();
 
     const std::string& url() const { return url_; }
+    // The final answer's HTTP status in the last HttpDownload; 0 when none arrived.
+    long lastHttpStatus() const { return lastHttpStatus_; }
 
 private:
     std::string url_;
+    long lastHttpStatus_ = 0;
     std::atomic<bool> cancelRequested_{false};
 };
 

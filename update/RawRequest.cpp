@@ -77,6 +77,7 @@ std::string Request(std::string_view url, const RawRequestOptions& options, RawR
     CurlRequest request(session.handle());
     const std::string method = MethodText(options.method);
     CurlResponse response(kStallSeconds, CurlResponse::kNoCap, CurlRequest::IsIdempotent(method));
+    if (options.cancelCheck) response.SetCancelCheck(options.cancelCheck);
 
     std::string ownHeaders;
     std::string& headerText = options.extraHeaders ? *options.extraHeaders : ownHeaders;
@@ -91,6 +92,7 @@ std::string Request(std::string_view url, const RawRequestOptions& options, RawR
     if (!isGet && body.empty()) body = options.postData;
 
     curl_easy_perform(session.handle());  // a failed exchange shows as what arrived, possibly nothing
+    if (response.stop() == CurlResponse::Stop::Cancelled) return {};
     out.responseHeaders = response.headers().substr(0, kHeaderLimit);
     out.responseCookies = ResponseCookies(out.responseHeaders);
     if (options.mergeCookies && options.requestCookies)

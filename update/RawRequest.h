@@ -11,6 +11,7 @@
 // The request line is "<METHOD> <UrlPath(url)> HTTP/1.1"; libcurl's Host line
 // and (when the block has none) its User-Agent line come first, then the
 // header block below in its order.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ struct RawRequestOptions {
     std::string* postBody = nullptr;
     std::string proxy;  // "host:port"; "" direct
     bool mergeCookies = true;
+    // Asked while the request waits (connecting, for the answer, between
+    // redirects) and between chunks: true abandons it, and the result is "".
+    // Called on the requesting thread.
+    std::function<bool()> cancelCheck;
 };
 
 struct RawRequestOutputs {

@@ -10,6 +10,7 @@
 #include "update/FetchPage.h"
 #include "update/TextCodec.h"
 #include "update/UpdateEndpoints.h"
+#include "update/RunWhileServingEvents.h"
 #include "update/UpdateList.h"
 
 namespace vkr {
@@ -39,10 +40,13 @@ bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEnd
         runDirectory.empty() ? RunPath("\\MConfig\\source.vkr") : NativePath(runDirectory, "\\MConfig\\source.vkr");
 
     FetchPageOptions options;
-    options.eventPump = eventPump;
     options.timeoutSeconds = timeoutSeconds;
     FetchPageOutputs outputs;
-    FetchPage(endpoints.SourceListUrl(), options, &outputs);
+    const auto fetch = [&] { FetchPage(endpoints.SourceListUrl(), options, &outputs); };
+    if (eventPump)
+        RunWhileServingEvents(*eventPump, fetch);
+    else
+        fetch();
     if (!IsSuccessStatus(outputs.statusText)) {
         ReportFailure(dialogs, log, outputs.statusText.empty() ? Utf8ToCp936("服务器无应答") : outputs.statusText);
         return false;

@@ -17,6 +17,8 @@ class LogWriter;
 struct UpdateEndpoints;
 
 // runDirectory: the folder holding "MConfig"; empty means the process's run directory.
+// eventPump: when given, the request runs beside the window, which keeps
+// serving its events until the answer is in.
 // timeoutSeconds: 0 or less means the page fetch's 30 seconds.
 // Returns true when the list was stored.
 bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEndpoints& endpoints,

@@ -5,7 +5,7 @@
 //               thread during the flood (one is posted every few ms), what the
 //               pane holds at the end, and the time until the last line is
 //               shown against the time of the reader path alone (pipe,
-//               reader, model, ANSI decoding; no widget).
+//               reader, model, ANSI decoding; no widget), over a few rounds.
 //   PaneMemory: resident memory after 100,000 and after 1,000,000 lines with
 //               the default line limit.
 #include <benchmark/benchmark.h>
@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/ConsolePane.h"
 #include "console/AnsiDecoder.h"
@@ -37,10 +39,17 @@ constexpr long kFloodLines = 200000;
 constexpr long kMemoryLinesBefore = 100000;
 constexpr long kMemoryLines = 1000000;
 constexpr int kProbeEveryMs = 5;
+constexpr int kRounds = 5;
 constexpr int kReaderPatienceMs = 600000;
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of this process (all its threads) in ms: on a shared machine the
+// wall-clock figures carry other programs' load, this one does not.
+double ProcessCpuMs() {
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 std::string WriterCommand(long count, long pauseAfter = -1) {
@@ -111,52 +120,98 @@ double ServeUntil(const std::function<bool()>& done) {
     return longestWaitMs;
 }
 
+struct PathTimes {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
 // The reader path alone: its listener decodes every change as the pane would.
-double ReaderAloneMs(long lines) {
+PathTimes ReaderAlone(long lines) {
     vkr::ConsolePipe pipe;
     vkr::ConsolePaneModel model;
     vkr::AnsiDecoder decoder;
     model.SetListener([&](const vkr::PaneChange& change) { benchmark::DoNotOptimize(decoder.Decode(change.text)); });
     vkr::ConsoleReader reader(pipe, model);
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ProcessCpuMs();
     pipe.Start(WriterCommand(lines));
     reader.Start();
     reader.WaitUntilEnded(kReaderPatienceMs);
-    const double elapsed = MillisecondsSince(start);
+    const PathTimes times{MillisecondsSince(start), ProcessCpuMs() - cpuStart};
     pipe.Close();
-    return elapsed;
+    return times;
 }
 
+struct FloodResult {
+    double longestWaitMs = 0;
+    double readerEndedMs = 0;
+    double shownMs = 0;
+    double shownCpuMs = 0;
+    int linesHeld = 0;
+    bool firstHeldIsRight = false;
+    bool coloured = false;
+};
+
+FloodResult FloodIntoPane(long lines) {
+    vkr::ConsolePipe pipe;
+    vkr::ConsolePaneModel model;
+    vkr::ConsolePane pane(model);
+    pane.resize(504, 215);
+    pane.show();
+    vkr::ConsoleReader reader(pipe, model);
+    const QString lastMark = LineMark(lines - 1);
+    FloodResult result;
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = ProcessCpuMs();
+    pipe.Start(WriterCommand(lines));
+    reader.Start();
+    result.longestWaitMs = ServeUntil([&] {
+        if (reader.IsReading()) return false;
+        if (result.readerEndedMs == 0) result.readerEndedMs = MillisecondsSince(start);
+        return LastLineShown(pane).contains(lastMark);
+    });
+    result.shownMs = MillisecondsSince(start);
+    result.shownCpuMs = ProcessCpuMs() - cpuStart;
+    const QTextDocument& document = *pane.document();
+    result.linesHeld = LinesShown(pane);
+    result.firstHeldIsRight = document.firstBlock().text().contains(LineMark(lines - vkr::PaneOptions{}.maxLines));
+    result.coloured = StartsInMiraisGreen(document.firstBlock()) && StartsInMiraisGreen(document.lastBlock().previous());
+    reader.Stop();
+    pipe.Close();
+    return result;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The machine is shared, so the two paths take turns and each figure is the
+// median of its rounds; the longest UI wait is the longest of all rounds.
 void PaneFlood(benchmark::State& state) {
     for (auto _ : state) {
-        const double aloneMs = ReaderAloneMs(kFloodLines);
-
-        vkr::ConsolePipe pipe;
-        vkr::ConsolePaneModel model;
-        vkr::ConsolePane pane(model);
-        pane.resize(504, 215);
-        pane.show();
-        vkr::ConsoleReader reader(pipe, model);
-        const QString lastMark = LineMark(kFloodLines - 1);
-        const Clock::time_point start = Clock::now();
-        pipe.Start(WriterCommand(kFloodLines));
-        reader.Start();
-        const double longestWaitMs =
-            ServeUntil([&] { return !reader.IsReading() && LastLineShown(pane).contains(lastMark); });
-        const double shownMs = MillisecondsSince(start);
-
-        const QTextDocument& document = *pane.document();
-        const long expectedFirst = kFloodLines - vkr::PaneOptions{}.maxLines;
+        std::vector<double> aloneMs, aloneCpuMs, shownMs, shownCpuMs, readerEndedMs;
+        FloodResult last;
+        double longestWaitMs = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const PathTimes alone = ReaderAlone(kFloodLines);
+            aloneMs.push_back(alone.wallMs);
+            aloneCpuMs.push_back(alone.cpuMs);
+            last = FloodIntoPane(kFloodLines);
+            shownMs.push_back(last.shownMs);
+            shownCpuMs.push_back(last.shownCpuMs);
+            readerEndedMs.push_back(last.readerEndedMs);
+            longestWaitMs = std::max(longestWaitMs, last.longestWaitMs);
+        }
         state.counters["longest_ui_wait_ms"] = longestWaitMs;
-        state.counters["lines_held"] = LinesShown(pane);
-        state.counters["first_held_is_line_190000"] = document.firstBlock().text().contains(LineMark(expectedFirst));
-        state.counters["first_and_last_coloured"] =
-            StartsInMiraisGreen(document.firstBlock()) && StartsInMiraisGreen(document.lastBlock().previous());
-        state.counters["reader_alone_ms"] = aloneMs;
-        state.counters["fully_shown_ms"] = shownMs;
-        state.counters["shown_to_reader_alone_ratio"] = shownMs / aloneMs;
-        reader.Stop();
-        pipe.Close();
+        state.counters["lines_held"] = last.linesHeld;
+        state.counters["first_held_is_line_190000"] = last.firstHeldIsRight;
+        state.counters["first_and_last_coloured"] = last.coloured;
+        state.counters["reader_alone_ms"] = Median(aloneMs);
+        state.counters["reader_ended_with_pane_ms"] = Median(readerEndedMs);
+        state.counters["fully_shown_ms"] = Median(shownMs);
+        state.counters["shown_to_reader_alone_ratio"] = Median(shownMs) / Median(aloneMs);
+        state.counters["shown_to_reader_alone_cpu_ratio"] = Median(shownCpuMs) / Median(aloneCpuMs);
     }
 }
 BENCHMARK(PaneFlood)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -51,15 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
         PaneCase{"NothingYet", "[VKR]VKR Start...", {"", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The reader puts each chunk on a line of its own, so a value can straddle
-// two appends only when the pane text itself holds it whole: feed every split.
-TEST(ServerInfoScanner, FindsBothValuesWhereverTheOutputIsCut) {
-    const std::string output = "noise\n" + kStartLine + kKeyLine + "I/main: 1 plugin(s) enabled.\n";
+// Output arrives in chunks cut anywhere: feed every split. The bind failure
+// comes after both values here, as it can when a port is taken late.
+TEST(ServerInfoScanner, FindsBothValuesAndTheBindFailureWhereverTheOutputIsCut) {
+    const std::string output = "noise\n" + kStartLine + kKeyLine + "I/main: 1 plugin(s) enabled.\n" + kEsc +
+                               "[31mE/Mirai HTTP API: java.net.BindException: Address already in use: bind\n";
     for (size_t cut = 0; cut <= output.size(); ++cut) {
         ServerInfoScanner scanner;
         scanner.Feed(output.substr(0, cut));
         scanner.Feed(output.substr(cut));
         ASSERT_TRUE(scanner.HasAddress() && scanner.HasKey()) << "cut at " << cut;
+        EXPECT_TRUE(scanner.HasBindFailure()) << "cut at " << cut;
         EXPECT_EQ(scanner.Address().ip, "0.0.0.0");
         EXPECT_EQ(scanner.Address().port, "8080");
         EXPECT_EQ(scanner.Key(), "INITKEYabc12345");

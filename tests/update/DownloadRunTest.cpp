@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "log/LogWriter.h"
@@ -44,6 +46,7 @@ protected:
         for (const char* folder : {"MConfig", "Log"}) std::filesystem::create_directory(run_.path() / folder);
         endpoints_.resolverHost = servers_->UpdateHost();
         servers_->RemoveFile("requests.log");
+        servers_->RemoveFile("resolve.hang");
     }
 
     // Five entries resolving to f1..f5.jar; code 200 as a number for odd entries, as text for even ones.
@@ -202,7 +205,7 @@ TEST_F(DownloadRunTest, FailedDownloadIsLoggedAndNamedAtTheEnd) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("f2.jar"), std::string::npos);
     ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_NE(dialogs_.shown[0].text.find("\r\n2 (f2.jar" + Utf8ToCp936(")：服务器拒绝了请求")), std::string::npos)
+    EXPECT_NE(dialogs_.shown[0].text.find("\r\n2 (f2.jar" + Utf8ToCp936(")：服务器拒绝了请求（HTTP 404）")), std::string::npos)
         << dialogs_.shown[0].text;
     EXPECT_EQ(dialogs_.shown[0].text.find(Utf8ToCp936("自动更新完成")), std::string::npos);
     EXPECT_EQ(view_.closed, 0);
@@ -301,6 +304,41 @@ TEST_F(DownloadRunTest, DroppedDownloadIsContinuedByTheNextRunThenVerified) {
     EXPECT_EQ(HeaderOfLastRequest("Range"), "bytes=5000-");
     EXPECT_EQ(Stored("libs", "f1.jar"), std::optional<std::string>(FileBody(1)));
     EXPECT_FALSE(Stored("libs", "f1.jar.part").has_value());
+}
+
+// The resolver never answers in time: "取消" ends the wait, and the service
+// sees the request abandoned instead of answered.
+TEST_F(DownloadRunTest, CancelDuringResolutionAbandonsTheRequest) {
+    Publish(FiveEntries());
+    servers_->WriteFile("resolve.hang", "30");
+    DownloadRun run(view_, dialogs_, pump_, log_, endpoints_, run_.path());
+    pump_.onServe = [&] {
+        if (RequestLines("GET /api-lanzou_jx").size() == 1) run.Cancel();
+    };
+    EXPECT_EQ(run.Run(), DownloadOutcome::Cancelled);
+    bool abandoned = false;
+    for (int wait = 0; wait < 100 && !abandoned; ++wait) {
+        for (const auto& request : servers_->Requests()) abandoned = abandoned || request.contains("abandoned");
+        if (!abandoned) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(abandoned);
+    EXPECT_FALSE(Stored("libs", "f1.jar").has_value());
+    EXPECT_EQ(view_.status, Utf8ToCp936("已取消"));
+}
+
+// A direct link that redirects forever: "取消" stops it between redirects,
+// long before the redirect cap would.
+TEST_F(DownloadRunTest, CancelDuringARedirectLoopStopsIt) {
+    auto entries = FiveEntries();
+    entries[0].answer["dow"] = "{files}/files/f1.jar?loop=1";
+    Publish(entries);
+    DownloadRun run(view_, dialogs_, pump_, log_, endpoints_, run_.path());
+    pump_.onServe = [&] {
+        if (RequestLines("GET /files/f1.jar?loop=1").size() >= 2) run.Cancel();
+    };
+    EXPECT_EQ(run.Run(), DownloadOutcome::Cancelled);
+    EXPECT_LT(RequestLines("GET /files/f1.jar?loop=1").size(), 6u);
+    EXPECT_EQ(view_.queue, std::vector<std::string>{"1/5"});
 }
 
 struct NameCase {

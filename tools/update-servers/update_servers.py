@@ -12,6 +12,8 @@ Layout of DIR (files are re-read on every request, so a test can change them):
   source.status     optional: the HTTP status to answer that path with
   source.hang       optional: seconds to wait before answering that path
                     (a hung update server)
+  resolve.hang      optional: seconds the resolver waits before answering; a
+                    client that hangs up first is recorded as {"abandoned": path}
   resolve.json      {"<share link>": {<answer object>}} for GET /api-lanzou_jx?url=
                     ("{files}" in an answer becomes the file host's base URL);
                     a link that is not listed gets code 404
@@ -20,8 +22,8 @@ Layout of DIR (files are re-read on every request, so a test can change them):
 
 File-host query switches: nolength=1 (no Content-Length, the connection closes
 the body), norange=1 (ignore Range), drop=N (announce the full length, send N
-bytes, drop the connection), slow=1 (send 4 KB every 50 ms). A missing file
-is a 404.
+bytes, drop the connection), slow=1 (send 4 KB every 50 ms), loop=1 (answer
+302 to the same URL after 50 ms, forever). A missing file is a 404.
 
 Needs Debian's /usr/bin/python3 (python3-pyftpdlib) and the openssl tool.
 """
@@ -30,6 +32,7 @@ import hashlib
 import json
 import os
 import re
+import select
 import shutil
 import ssl
 import subprocess
@@ -87,8 +90,27 @@ class UpdateHandler(Handler):
             return self.source_list()
         if self.path.startswith("/api-lanzou_jx?url="):
             self.record()
+            if not self.wait_for_answer():
+                return
             return self.resolve(urllib.parse.unquote(self.path[len("/api-lanzou_jx?url="):]))
         self.answer(404, b"not found")
+
+    def wait_for_answer(self):
+        """Waits resolve.hang seconds; False when the client hung up meanwhile."""
+        hang_path = os.path.join(self.root, "resolve.hang")
+        if not os.path.exists(hang_path):
+            return True
+        deadline = time.monotonic() + float(open(hang_path).read().strip())
+        while time.monotonic() < deadline:
+            # The client has nothing more to send while it waits: anything
+            # readable (end of stream, or TLS's closing alert) is a hang-up.
+            readable, _, _ = select.select([self.connection], [], [], 0.05)
+            if readable:
+                with open(os.path.join(self.root, "requests.log"), "a", encoding="utf-8") as log:
+                    log.write(json.dumps({"abandoned": self.path}) + "\n")
+                self.close_connection = True
+                return False
+        return True
 
     def source_list(self):
         path = os.path.join(self.root, "source.txt")
@@ -115,6 +137,13 @@ class FileHandler(Handler):
         self.record()
         parsed = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(parsed.query)
+        if "loop" in query:
+            time.sleep(0.05)
+            self.send_response(302)
+            self.send_header("Location", self.path)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         name = urllib.parse.unquote(parsed.path[len("/files/"):]) if parsed.path.startswith("/files/") else ""
         path = os.path.join(self.root, "files", name)
         if not name or "/" in name or not os.path.isfile(path):
