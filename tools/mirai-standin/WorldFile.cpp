@@ -122,18 +122,20 @@ HistoryMessage ReadMessage(const Json& json, const std::string& where, const Wor
     else throw WorldError{where + ": \"type\" must be FriendMessage, GroupMessage or TempMessage"};
     std::optional<int64_t> sender = reader.OptId("sender");
     std::optional<int64_t> target = reader.OptId("target");
-    if (sender.has_value() == target.has_value()) {
-        throw WorldError{where + ": give \"sender\" (received) or \"target\" (sent by the bot)"};
+    bool inGroup = message.kind == MessageKind::Group;
+    if ((sender && target) || (inGroup && target) || (!inGroup && !sender && !target)) {
+        throw WorldError{where + (inGroup ? ": give \"sender\", or nothing when the bot sent it"
+                                          : ": give \"sender\" (received) or \"target\" (sent by the bot)")};
     }
     message.senderId = sender.value_or(0);
-    message.peerId = sender ? *sender : *target;
+    message.peerId = sender ? *sender : target.value_or(0);
     if (message.kind != MessageKind::Friend) {
         message.groupId = reader.Id("group");
         auto group = std::find_if(world.groups.begin(), world.groups.end(),
                                   [&](const Group& g) { return g.id == message.groupId; });
         if (group == world.groups.end()) throw WorldError{where + ": no group " + std::to_string(message.groupId)};
-        bool botSends = message.kind == MessageKind::Group && target;
-        if (!botSends && group->FindMember(message.peerId) == nullptr) {
+        bool botInGroup = inGroup && !sender;
+        if (!botInGroup && group->FindMember(message.peerId) == nullptr) {
             throw WorldError{where + ": no member " + std::to_string(message.peerId)};
         }
     } else if (std::none_of(world.friends.begin(), world.friends.end(),
