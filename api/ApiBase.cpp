@@ -1,24 +1,9 @@
 #include "api/ApiBase.h"
 
-#include <cmath>
-#include <limits>
-
+#include "api/ClampedNumber.h"
 #include "api/ResultCode.h"
 
 namespace vkr {
-
-namespace {
-
-// Truncates toward zero; NaN gives 0 and values out of range the nearest bound.
-template <typename Integer>
-Integer TruncateClamped(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(std::numeric_limits<Integer>::min())) return std::numeric_limits<Integer>::min();
-    if (value >= static_cast<double>(std::numeric_limits<Integer>::max())) return std::numeric_limits<Integer>::max();
-    return static_cast<Integer>(value);
-}
-
-}  // namespace
 
 ApiBase::ApiBase() = default;
 ApiBase::~ApiBase() = default;

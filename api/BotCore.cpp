@@ -1,13 +1,24 @@
 #include "api/BotCore.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
+#include "api/ClampedNumber.h"
 #include "api/ResultCode.h"
+#include "platform/EventPump.h"
 #include "support/JsonDocument.h"
 
 namespace vkr {
 
 namespace {
+
+// How long StopPolling waits for a thread between two servings of the pump.
+constexpr auto kServeEvery = std::chrono::milliseconds(20);
+
+// The core and generation of the polling thread that runs here, if any.
+thread_local const BotCore* pollingCore = nullptr;
+thread_local std::uint64_t pollingGeneration = 0;
 
 void WaitUnlessStopped(int milliseconds, std::stop_token stop) {
     if (milliseconds <= 0) return;
@@ -96,7 +107,7 @@ private:
     }
 
     static std::int64_t MessageId(const JsonDocument& event) {
-        return static_cast<std::int64_t>(event.GetNumber("messageId"));
+        return TruncateClamped<std::int64_t>(event.GetNumber("messageId"));
     }
 
     void LoadFriend(const std::string& json) {
@@ -114,7 +125,7 @@ private:
     void LoadRecallAuthor(const JsonDocument& event) {
         const std::string sender = event.GetJson("sender");
         LoadFriend(sender);
-        if (sender.empty()) friend_.SetTarget(static_cast<std::int64_t>(event.GetNumber("authorId")));
+        if (sender.empty()) friend_.SetTarget(TruncateClamped<std::int64_t>(event.GetNumber("authorId")));
     }
 
     BotCore& core_;
@@ -126,43 +137,137 @@ private:
     MemberApi member2_;
 };
 
+// One polling thread. The thread itself holds no reference to this record:
+// whoever takes it out of the core joins it, never the thread itself.
+struct BotCore::PollThread {
+    explicit PollThread(std::uint64_t generation) : generation(generation) {}
+
+    const std::uint64_t generation;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;  // the loop has returned
+    std::jthread thread;
+};
+
 BotCore::BotCore(WaitFunction wait) : wait_(wait ? std::move(wait) : WaitFunction(&WaitUnlessStopped)) {}
 
 BotCore::~BotCore() { StopPolling(); }
 
+void BotCore::SetEventPump(EventPump* pump) { pump_ = pump; }
+
 std::int32_t BotCore::Shutdown() {
+    // Not under the session's lock: a handler being waited for may still use the session.
     StopPolling();
+    std::lock_guard lock(sessionMutex_);
     return session_.Release();
 }
 
 bool BotCore::Initialize(const std::string& baseUrl, const std::string& key, std::int64_t account) {
-    session_.SetServer(baseUrl);
-    if (!session_.Auth(key)) return false;
-    return session_.Verify(account) == kCodeSuccess;
+    return Connect(baseUrl, key, account) == kCodeSuccess;
 }
 
+std::int32_t BotCore::Connect(const std::string& baseUrl, const std::string& key, std::int64_t account) {
+    std::lock_guard lock(sessionMutex_);
+    session_.SetServer(baseUrl);
+    const std::int32_t auth = session_.Authenticate(key);
+    if (auth != kCodeSuccess) return auth;
+    return session_.Verify(account);
+}
+
+std::uint64_t BotCore::CallingGeneration() const { return pollingCore == this ? pollingGeneration : 0; }
+
 void BotCore::StartPolling(std::optional<int> intervalMs, std::optional<int> count) {
+    const std::uint64_t caller = CallingGeneration();
+    if (caller == 0) StopPolling();  // a handler cannot wait for its own thread
+    ApiConnection connection;
+    {
+        std::lock_guard lock(sessionMutex_);
+        connection = session_.GetConnection();
+    }
+    std::lock_guard lock(pollMutex_);
+    if (caller != 0 && caller <= stoppedUpTo_) return;
     intervalMs_ = intervalMs.value_or(kDefaultIntervalMs);
     count_ = count.value_or(kDefaultCount);
-    StopPolling();
-    thread_ = std::jthread([this, connection = session_.GetConnection()](std::stop_token stop) {
-        PollLoop(*this, connection, std::move(stop)).Run();
+    if (current_) {
+        current_->thread.request_stop();
+        retired_.push_back(std::move(current_));
+    }
+    // Threads retired earlier whose loops have returned are joined here: the
+    // joins are immediate and the list stays short.
+    std::erase_if(retired_, [caller](const std::shared_ptr<PollThread>& poll) {
+        std::lock_guard ended(poll->mutex);
+        if (!poll->finished || poll->generation == caller) return false;
+        poll->thread.join();
+        return true;
     });
+    auto poll = std::make_shared<PollThread>(nextGeneration_++);
+    poll->thread = std::jthread([this, record = poll.get(), connection = std::move(connection)](std::stop_token stop) {
+        pollingCore = this;
+        pollingGeneration = record->generation;
+        PollLoop(*this, connection, std::move(stop)).Run();
+        {
+            std::lock_guard ended(record->mutex);
+            record->finished = true;
+        }
+        record->ended.notify_all();
+    });
+    current_ = std::move(poll);
 }
 
 void BotCore::StopPolling() {
-    if (!thread_.joinable()) return;
-    thread_.request_stop();
-    // A handler that stops polling runs on the polling thread itself, which
-    // cannot wait for itself: it ends once the handler returns, and the next
-    // StopPolling or the destructor collects it.
-    if (thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    const std::uint64_t caller = CallingGeneration();
+    std::vector<std::shared_ptr<PollThread>> stopping;
+    {
+        std::lock_guard lock(pollMutex_);
+        if (current_) {
+            current_->thread.request_stop();
+            retired_.push_back(std::move(current_));
+        }
+        // From a handler: every thread has been asked to stop; the handler's
+        // own ends when it returns, and a later StopPolling joins them.
+        if (caller != 0) return;
+        stoppedUpTo_ = nextGeneration_ - 1;
+        stopping = retired_;
+    }
+    for (const auto& poll : stopping) AwaitEnd(*poll);  // each was asked to stop when it was retired
+    std::lock_guard lock(pollMutex_);
+    for (const auto& poll : stopping) {
+        // A StopPolling of another thread may have joined it meanwhile.
+        auto at = std::find(retired_.begin(), retired_.end(), poll);
+        if (at == retired_.end()) continue;
+        retired_.erase(at);
+        poll->thread.join();
+    }
 }
 
-bool BotCore::IsPolling() const { return thread_.joinable(); }
+void BotCore::AwaitEnd(PollThread& poll) {
+    std::unique_lock lock(poll.mutex);
+    while (!poll.finished) {
+        EventPump* pump = pump_;
+        if (pump == nullptr) {
+            poll.ended.wait(lock, [&] { return poll.finished; });
+            return;
+        }
+        if (poll.ended.wait_for(lock, kServeEvery, [&] { return poll.finished; })) return;
+        lock.unlock();
+        pump->ServePendingEvents(0);
+        lock.lock();
+    }
+}
 
-FriendApi BotCore::GetFriend(std::int64_t qq) const { return session_.GetFriend(qq); }
-GroupApi BotCore::GetGroup(std::int64_t group) const { return session_.GetGroup(group); }
+bool BotCore::IsPolling() const {
+    std::lock_guard lock(pollMutex_);
+    return current_ != nullptr;
+}
+
+FriendApi BotCore::GetFriend(std::int64_t qq) const {
+    std::lock_guard lock(sessionMutex_);
+    return session_.GetFriend(qq);
+}
+GroupApi BotCore::GetGroup(std::int64_t group) const {
+    std::lock_guard lock(sessionMutex_);
+    return session_.GetGroup(group);
+}
 
 BotCore::Handlers BotCore::CurrentHandlers() const {
     std::lock_guard lock(handlersMutex_);
@@ -193,15 +298,32 @@ void BotCore::SetMemberQuitHandler(MemberHandler handler) { Register(&Handlers::
 void BotCore::SetMemberKickHandler(MemberKickHandler handler) { Register(&Handlers::memberKick, std::move(handler)); }
 
 std::string BotCore::UploadFriendImage(const std::string& imageBytes) {
+    std::lock_guard lock(sessionMutex_);
     return session_.UploadImage(imageBytes, "friend");
 }
 std::string BotCore::UploadGroupImage(const std::string& imageBytes) {
+    std::lock_guard lock(sessionMutex_);
     return session_.UploadImage(imageBytes, "group");
 }
-std::int32_t BotCore::Recall(std::int64_t messageId) { return session_.Recall(messageId); }
-std::int32_t BotCore::RecallMessage(MessageChain& chain) { return session_.RecallMessage(chain); }
-MessageChain BotCore::MessageFromId(std::int64_t messageId) { return session_.MessageFromId(messageId); }
-void BotCore::FriendList(std::vector<FriendApi>& list) { session_.FriendList(list); }
-void BotCore::GroupList(std::vector<GroupApi>& list) { session_.GroupList(list); }
+std::int32_t BotCore::Recall(std::int64_t messageId) {
+    std::lock_guard lock(sessionMutex_);
+    return session_.Recall(messageId);
+}
+std::int32_t BotCore::RecallMessage(MessageChain& chain) {
+    std::lock_guard lock(sessionMutex_);
+    return session_.RecallMessage(chain);
+}
+MessageChain BotCore::MessageFromId(std::int64_t messageId) {
+    std::lock_guard lock(sessionMutex_);
+    return session_.MessageFromId(messageId);
+}
+void BotCore::FriendList(std::vector<FriendApi>& list) {
+    std::lock_guard lock(sessionMutex_);
+    session_.FriendList(list);
+}
+void BotCore::GroupList(std::vector<GroupApi>& list) {
+    std::lock_guard lock(sessionMutex_);
+    session_.GroupList(list);
+}
 
 }  // namespace vkr

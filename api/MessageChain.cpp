@@ -2,11 +2,15 @@
 
 #include <array>
 
+#include "api/ClampedNumber.h"
+
 namespace vkr {
 
 namespace {
 
-constexpr std::array<const char*, 6> kPokeNames = {"Poke", "ShowLove", "Like", "Heartbroken", "SixSixSix", "FangDaZhao"};
+// The names the plug-in's core knows, by kind: poke, show love, like,
+// heartbroken, 666, big move. An unknown name would arrive as a plain poke.
+constexpr std::array<const char*, 6> kPokeNames = {"ChuoYiChuo", "BiXin", "DianZan", "XinSui", "LiuLiuLiu", "FangDaZhao"};
 
 }  // namespace
 
@@ -26,7 +30,7 @@ std::string MessageChain::GetPlainText() {
 std::int64_t MessageChain::GetSourceId() {
     const int count = chainDoc_.Count();
     for (int i = 0; i < count; ++i)
-        if (ReadElement(i) == "Source") return static_cast<std::int64_t>(elementDoc_.GetNumber("id"));
+        if (ReadElement(i) == "Source") return TruncateClamped<std::int64_t>(elementDoc_.GetNumber("id"));
     return -1;
 }
 
@@ -37,7 +41,7 @@ void MessageChain::Load(const std::string& json) {
     const int count = chainDoc_.Count();
     for (int i = 0; i < count; ++i) {
         if (ReadElement(i) == "Quote") {
-            quoteId_ = static_cast<std::int64_t>(elementDoc_.GetNumber("id"));
+            quoteId_ = TruncateClamped<std::int64_t>(elementDoc_.GetNumber("id"));
             return;
         }
     }

@@ -47,8 +47,9 @@ public:
     // The card's JSON as a text value, not as nested JSON.
     void AddJson(const std::string& json);
     void AddApp(const std::string& content);
-    // kind 0 "Poke", 1 "ShowLove", 2 "Like", 3 "Heartbroken", 4 "SixSixSix",
-    // 5 "FangDaZhao"; any other kind: a "Poke" element without "name".
+    // kind 0 "ChuoYiChuo" (poke), 1 "BiXin" (show love), 2 "DianZan" (like),
+    // 3 "XinSui" (heartbroken), 4 "LiuLiuLiu" (666), 5 "FangDaZhao"; any other
+    // kind: a "Poke" element without "name".
     void AddPoke(std::optional<std::int32_t> kind = {});
     void AddAt(std::int64_t target);
     void AddAtAll();

@@ -14,14 +14,17 @@ std::int32_t Session::Release() {
 
 void Session::SetServer(const std::string& baseUrl) { SetServerAddress(baseUrl); }
 
-bool Session::Auth(const std::string& authKey) {
+bool Session::Auth(const std::string& authKey) { return Authenticate(authKey) == kCodeSuccess; }
+
+std::int32_t Session::Authenticate(const std::string& authKey) {
     ClearDocument();
     SetTextField("authKey", authKey);
-    if (PostRequest("auth") != kCodeSuccess) return false;
+    const std::int32_t code = PostRequest("auth");
+    if (code != kCodeSuccess) return code;
     const std::string session = GetTextField("session");
-    if (session.empty()) return false;
+    if (session.empty()) return kCodeIncomplete;
     SetSessionKey(session);
-    return true;
+    return kCodeSuccess;
 }
 
 std::int32_t Session::Verify(std::int64_t qq) {

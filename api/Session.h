@@ -26,6 +26,9 @@ public:
     // POST "auth" with "authKey". True only for code 0 with a "session" text,
     // which becomes the session key; otherwise the key keeps its value.
     bool Auth(const std::string& authKey);
+    // Auth with its code: 0, the server's code, or kCodeIncomplete for a
+    // success without "session".
+    std::int32_t Authenticate(const std::string& authKey);
     // Sets the target to qq (even when the request fails), then POST
     // "verify" with "sessionKey", "qq".
     std::int32_t Verify(std::int64_t qq);

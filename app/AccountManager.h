@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/AccountActivation.h"
+
 namespace vkr {
 
 class BotCore;
@@ -29,26 +31,22 @@ public:
     void Enable(const std::function<void(const std::string&)>& showAccount);
     void Disable();
 
-    // Texts are CP936, numbers read by ReadNumber.
+    // Texts are CP936, numbers read by AccountActivation::ReadNumber.
     void SendFriendText(std::string_view qqText, const std::string& text);
     void SendGroupText(std::string_view groupText, const std::string& text);
     void SendFriendImage(std::string_view qqText, const std::string& imageUrl);
 
-    // Leading white space skipped, an optional sign, then decimal digits up to
-    // the first other character; no digits gives 0, too many saturate.
-    // "  42abc" => 42, "-7" => -7, "abc" => 0, "" => 0.
-    static std::int64_t ReadNumber(std::string_view text);
+    // The API client as the console's account activation uses it.
+    static AccountLink LinkTo(BotCore& core);
 
 private:
-    std::string ReadAccount() const;
     void Report(const char* what, std::int64_t target, const SendResult& result);
 
     BotCore& core_;
-    ServerInfo& serverInfo_;
+    AccountActivation activation_;
     DialogService& dialogs_;
     ConsolePaneModel& pane_;
     const LogWriter& log_;
-    std::filesystem::path runDirectory_;
 };
 
 }  // namespace vkr

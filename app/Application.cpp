@@ -15,6 +15,7 @@
 #include "console/ConsoleHost.h"
 #include "console/EnvironmentCheck.h"
 #include "console/KeyRewrite.h"
+#include "console/LaunchRoutine.h"
 #include "console/PortRepair.h"
 #include "update/UpdateSource.h"
 
@@ -39,10 +40,14 @@ Application::Application(const std::filesystem::path& runDirectory,
     dialogs_.SetParentWindow(window_.get());
     commandBoxView_.SetCommandBox(window_->CommandBox());
 
+    botCore_.SetEventPump(&eventPump_);  // a handler's message box is served while polling stops
     host_ = std::make_unique<ConsoleHost>(pipe_, serverInfo_, services_, [this] { botCore_.Shutdown(); });
     keyRewrite_ = std::make_unique<KeyRewrite>(*host_, services_, runDirectory_ / "config" /
                                                                       "net.mamoe.mirai-api-http" / "setting.yml");
     portRepair_ = std::make_unique<PortRepair>(*host_, services_, runDirectory_);
+    launchRoutine_ = std::make_unique<LaunchRoutine>(*host_, *portRepair_, serverInfo_, services_,
+                                                     AccountManager::LinkTo(botCore_), runDirectory_);
+    ApplySettings(launchRoutine_->LoadFiles());
     commandHandler_ = std::make_unique<CommandHandler>(*host_, *keyRewrite_, *portRepair_, services_);
 
     accountManager_ =
@@ -59,6 +64,7 @@ Application::~Application() {
     window_.reset();
     accountManager_.reset();
     commandHandler_.reset();
+    launchRoutine_.reset();
     portRepair_.reset();
     keyRewrite_.reset();
     host_.reset();
@@ -70,6 +76,7 @@ void Application::Start() {
 }
 
 void Application::RunCloseSteps() {
+    launchRoutine_->Shutdown();
     keyRewrite_->Shutdown();
     host_->Stop();
 }
@@ -93,14 +100,18 @@ void Application::WireMenus() {
 }
 
 void Application::OpenTaskWindow() {
-    TaskWindow window(window_.get());
+    TaskWindow window(dialogs_, runDirectory_, [this](const TaskList& tasks) { launchRoutine_->UseTasks(tasks); },
+                      window_.get());
     window.exec();
 }
 
 void Application::OpenSettingsWindow() {
-    SettingsWindow window(dialogs_, window_.get());
+    SettingsWindow window(dialogs_, runDirectory_, [this](const ProgramSettings& settings) { ApplySettings(settings); },
+                          window_.get());
     window.exec();
 }
+
+void Application::ApplySettings(const ProgramSettings& settings) { launchRoutine_->UseSettings(settings); }
 
 void Application::RefreshUpdateSource() {
     vkr::RefreshUpdateSource(dialogs_, log_, updateEndpoints_, runDirectory_, &eventPump_);

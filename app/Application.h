@@ -14,6 +14,7 @@
 #include "console/ConsolePaneModel.h"
 #include "console/ConsolePipe.h"
 #include "console/ConsoleServices.h"
+#include "console/ProgramSettings.h"
 #include "console/ServerInfo.h"
 #include "log/LogWriter.h"
 #include "update/UpdateEndpoints.h"
@@ -25,6 +26,7 @@ class AccountTab;
 class CommandHandler;
 class ConsoleHost;
 class KeyRewrite;
+class LaunchRoutine;
 class MainWindow;
 class PortRepair;
 
@@ -46,10 +48,12 @@ public:
     ServerInfo& Server() { return serverInfo_; }
     const LogWriter& Log() const { return log_; }
     ConsoleHost& Host() { return *host_; }
+    LaunchRoutine& Routine() { return *launchRoutine_; }
     BotCore& Core() { return botCore_; }
 
-    // The main window's close steps: a running key rewrite is ended, then the
-    // stop sequence runs its three actions, each followed by its NOTICE line.
+    // The main window's close steps: restarts and a running key rewrite are
+    // ended, then the stop sequence runs its three actions, each followed by
+    // its NOTICE line.
     void RunCloseSteps();
 
 private:
@@ -57,6 +61,7 @@ private:
     void WireMenus();
     void OpenTaskWindow();
     void OpenSettingsWindow();
+    void ApplySettings(const ProgramSettings& settings);
     void RefreshUpdateSource();
     void CheckEnvironment();
     void OpenDownloadWindow();
@@ -76,6 +81,7 @@ private:
     std::unique_ptr<ConsoleHost> host_;
     std::unique_ptr<KeyRewrite> keyRewrite_;
     std::unique_ptr<PortRepair> portRepair_;
+    std::unique_ptr<LaunchRoutine> launchRoutine_;
     std::unique_ptr<CommandHandler> commandHandler_;
     std::unique_ptr<AccountManager> accountManager_;
 };

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QScrollBar>
-#include <QTextCharFormat>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 #include "app/QtText.h"
 
@@ -23,18 +25,20 @@ const std::array<Tag, 2> kTags = {{
     {QLatin1StringView("[WARN]"), QColor(255, 0, 0)},
 }};
 
-// Long enough to hold all but the last character of the longest tag.
-constexpr int kTailLength = 5;
+QColor ToQColor(const AnsiColour& colour) {
+    const Rgb rgb = colour.ToRgb();
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
 
 }  // namespace
 
-ConsolePane::ConsolePane(ConsolePaneModel& model, QWidget* parent) : QTextEdit(parent), model_(model) {
+ConsolePane::ConsolePane(ConsolePaneModel& model, QWidget* parent) : QPlainTextEdit(parent), model_(model) {
     setReadOnly(true);
-    setAcceptRichText(false);
     setUndoRedoEnabled(false);  // the undo stack would keep every addition
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    ReplaceAll(FromCp936(model_.Text()));
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     model_.SetListener([this](const PaneChange& change) { OnModelChange(change); });
+    model_.ResendToListener();
+    ApplyPendingChanges();
 }
 
 ConsolePane::~ConsolePane() {
@@ -42,90 +46,140 @@ ConsolePane::~ConsolePane() {
     model_.SetListener({});
 }
 
+void ConsolePane::ApplyOptions(const PaneOptions& options) {
+    model_.ApplyOptions(options);
+    maxLines_ = std::max(options.maxLines, 0);
+    bool modeChanged = false;
+    {
+        std::lock_guard lock(queueMutex_);
+        modeChanged = queue_.Mode() != options.colourMode;
+        queue_.ApplyOptions(options);
+    }
+    if (modeChanged) model_.ResendToListener();  // queues the kept text again, to be shown in the new mode
+    KeepLineLimit();
+}
+
 void ConsolePane::OnModelChange(const PaneChange& change) {
-    std::lock_guard lock(pendingMutex_);
-    if (change.kind == PaneChange::Kind::Replaced) pending_.clear();
-    pending_.push_back(change);
+    std::lock_guard lock(queueMutex_);
+    if (change.kind == PaneChange::Kind::Replaced) {
+        queue_.AddReplacement(change.text);
+    } else {
+        queue_.AddAppended(change.text);
+    }
     if (callPosted_) return;
     callPosted_ = true;
-    QMetaObject::invokeMethod(this, &ConsolePane::ApplyPendingChanges, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
+}
+
+void ConsolePane::ApplyQueuedStep() {
+    PaneStep step;
+    bool more = false;
+    {
+        std::lock_guard lock(queueMutex_);
+        step = queue_.Take(kLinesPerStep);
+        more = !queue_.Empty();
+        callPosted_ = more;
+    }
+    Show(step);
+    if (more) QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
 }
 
 void ConsolePane::ApplyPendingChanges() {
-    std::vector<PaneChange> changes;
+    PaneStep step;
     {
-        std::lock_guard lock(pendingMutex_);
-        changes.swap(pending_);
-        callPosted_ = false;
+        std::lock_guard lock(queueMutex_);
+        step = queue_.Take(std::numeric_limits<size_t>::max());
     }
-    if (changes.empty()) return;
-    // Consecutive appends are joined so the burst is inserted in one go.
-    std::string appended;
-    for (const PaneChange& change : changes) {
-        if (change.kind == PaneChange::Kind::Replaced) {
-            appended.clear();
-            ReplaceAll(FromCp936(change.text));
-        } else {
-            appended += change.text;
+    Show(step);
+}
+
+void ConsolePane::Show(const PaneStep& step) {
+    if (!step.clearFirst && step.pieces.empty()) return;
+    if (step.clearFirst) {
+        clear();
+        overwriteColumn_ = -1;
+    }
+    const int touched = document()->lastBlock().position();
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const PanePiece& piece : step.pieces) {
+        switch (piece.kind) {
+            case PanePiece::Kind::Text:
+                ShowText(cursor, piece);
+                break;
+            case PanePiece::Kind::Return:
+                overwriteColumn_ = 0;
+                break;
+            case PanePiece::Kind::Break:
+                cursor.movePosition(QTextCursor::End);
+                cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+                overwriteColumn_ = -1;
+                break;
         }
     }
-    if (!appended.empty()) AppendAtEnd(FromCp936(appended));
+    cursor.endEditBlock();
+    ColourTags(touched);
+    KeepLineLimit();
     ScrollToBottom();
 }
 
-void ConsolePane::ReplaceAll(const QString& text) {
-    clear();
-    tail_.clear();
-    endsWithCr_ = false;
-    AppendAtEnd(text);
+// Appends at the end, or after a lone "\r" overwrites the last line from the
+// column reached, as a terminal does (a shorter text leaves the rest standing).
+void ConsolePane::ShowText(QTextCursor& cursor, const PanePiece& piece) {
+    const QString text = FromCp936(piece.text);
+    // An explicit format even when plain: text must not inherit the colour before it.
+    const QTextCharFormat format = FormatOf(piece.style);
+    if (overwriteColumn_ < 0) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text, format);
+        return;
+    }
+    const QTextBlock line = document()->lastBlock();
+    const int lineEnd = line.position() + line.length() - 1;
+    const int start = std::min(line.position() + overwriteColumn_, lineEnd);
+    cursor.setPosition(start);
+    cursor.setPosition(std::min(start + static_cast<int>(text.size()), lineEnd), QTextCursor::KeepAnchor);
+    cursor.insertText(text, format);
+    overwriteColumn_ += static_cast<int>(text.size());
+    if (overwriteColumn_ >= document()->lastBlock().length() - 1) overwriteColumn_ = -1;
 }
 
-void ConsolePane::AppendAtEnd(const QString& text) {
-    const QString shown = NormaliseLineBreaks(text);
-    if (shown.isEmpty()) return;
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    const int searchBase = cursor.position() - static_cast<int>(tail_.size());
-    // An explicit default format: the text after a coloured tag must not inherit its colour.
-    cursor.insertText(shown, QTextCharFormat());
-    const QString searchable = tail_ + shown;
-    ColourTags(searchable, searchBase);
-    tail_ = searchable.right(kTailLength);
+QTextCharFormat ConsolePane::FormatOf(const AnsiStyle& style) const {
+    QTextCharFormat format;
+    if (style.foreground.kind != AnsiColour::Kind::Default) format.setForeground(ToQColor(style.foreground));
+    if (style.background.kind != AnsiColour::Kind::Default) format.setBackground(ToQColor(style.background));
+    if (style.bold) format.setFontWeight(QFont::Bold);
+    return format;
 }
 
-void ConsolePane::ColourTags(const QString& searchable, int basePosition) {
+// Tags never hold a line break, so the lines a step touched are all that can
+// hold a new or changed one.
+void ConsolePane::ColourTags(int from) {
     QTextCursor cursor(document());
+    cursor.setPosition(from);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const QString touched = cursor.selectedText();  // one character per document position
     for (const Tag& tag : kTags) {
         QTextCharFormat format;
         format.setForeground(tag.colour);
-        for (qsizetype at = searchable.indexOf(tag.text); at >= 0;
-             at = searchable.indexOf(tag.text, at + 1)) {
-            cursor.setPosition(basePosition + static_cast<int>(at));
-            cursor.setPosition(basePosition + static_cast<int>(at + tag.text.size()),
-                               QTextCursor::KeepAnchor);
+        for (qsizetype at = touched.indexOf(tag.text); at >= 0; at = touched.indexOf(tag.text, at + 1)) {
+            cursor.setPosition(from + static_cast<int>(at));
+            cursor.setPosition(from + static_cast<int>(at + tag.text.size()), QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(format);
         }
     }
 }
 
-// A rich edit shows "\r\n" and a lone "\r" as one line break; the document
-// wants "\n". A "\r\n" split between two additions stays one break.
-QString ConsolePane::NormaliseLineBreaks(const QString& text) {
-    QString result;
-    result.reserve(text.size());
-    qsizetype start = 0;
-    if (endsWithCr_ && text.startsWith(QLatin1Char('\n'))) start = 1;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r')) {
-            result += QLatin1Char('\n');
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
-        } else {
-            result += c;
-        }
-    }
-    if (!text.isEmpty()) endsWithCr_ = text.endsWith(QLatin1Char('\r'));
-    return result;
+// The same count as the model's: an empty last line is not a line yet.
+void ConsolePane::KeepLineLimit() {
+    if (maxLines_ == 0) return;
+    QTextDocument* doc = document();
+    const int lines = doc->blockCount() - (doc->lastBlock().length() <= 1 ? 1 : 0);
+    const int excess = lines - maxLines_;
+    if (excess <= 0) return;
+    QTextCursor cursor(doc);
+    cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void ConsolePane::ScrollToBottom() {

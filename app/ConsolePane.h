@@ -1,48 +1,60 @@
 #pragma once
-// The console pane: a read-only rich text view mirroring ConsolePaneModel.
+// The console pane: a read-only text view mirroring ConsolePaneModel.
 //
-// The model's listener runs on whichever thread changed the model; it only
-// queues the change and posts one call to the UI thread, which applies every
-// queued change at once (a burst of reader chunks becomes one update).
-// An append is inserted at the end and only the tags in the new text are
-// coloured ("[VKR]" orange, "[WARN]" red, case-sensitive; a tag may straddle
-// the old end), so its cost does not grow with the pane. A replacement
-// rewrites the whole text. Either way the pane then scrolls to the bottom.
-#include <QString>
-#include <QTextEdit>
+// The model's listener runs on whichever thread changed the model; it decodes
+// the change there (ANSI colours, lines) into a queue bounded by the line
+// limit and posts one call to the UI thread. The UI thread shows the queue in
+// steps of at most kLinesPerStep lines, posting itself again while more is
+// waiting, so other events are served between steps however fast output
+// arrives. Each step appends at the end (or overwrites the last line after a
+// lone "\r"), colours the "[VKR]" (orange) and "[WARN]" (red) tags it touched,
+// lets the oldest lines go beyond the limit and scrolls to the bottom: its
+// cost does not grow with the pane.
+#include <QPlainTextEdit>
+#include <QTextCharFormat>
+#include <QTextCursor>
 
 #include <mutex>
-#include <vector>
 
 #include "console/ConsolePaneModel.h"
+#include "console/PaneOptions.h"
+#include "console/PaneUpdateQueue.h"
 
 namespace vkr {
 
-class ConsolePane : public QTextEdit {
+class ConsolePane : public QPlainTextEdit {
     Q_OBJECT
 public:
+    static constexpr size_t kLinesPerStep = 500;
+
     explicit ConsolePane(ConsolePaneModel& model, QWidget* parent = nullptr);
     ~ConsolePane() override;
 
-    // Applies whatever changes are still queued (tests and the close steps use
-    // it to see the pane as the model is now).
+    // Colour mode and line limit take effect at once: the model keeps the new
+    // number of lines, and a new mode shows the kept text again.
+    void ApplyOptions(const PaneOptions& options);
+
+    // Shows everything still queued (tests and the close steps use it to see
+    // the pane as the model is now).
     void ApplyPendingChanges();
 
 private:
     void OnModelChange(const PaneChange& change);
-    void ReplaceAll(const QString& text);
-    void AppendAtEnd(const QString& text);
-    void ColourTags(const QString& searchable, int basePosition);
-    QString NormaliseLineBreaks(const QString& text);
+    void ApplyQueuedStep();
+    void Show(const PaneStep& step);
+    void ShowText(QTextCursor& cursor, const PanePiece& piece);
+    QTextCharFormat FormatOf(const AnsiStyle& style) const;
+    void ColourTags(int from);
+    void KeepLineLimit();
     void ScrollToBottom();
 
     ConsolePaneModel& model_;
-    std::mutex pendingMutex_;
-    std::vector<PaneChange> pending_;
+    std::mutex queueMutex_;
+    PaneUpdateQueue queue_;
     bool callPosted_ = false;
 
-    QString tail_;                // the last characters of the pane, for straddling tags
-    bool endsWithCr_ = false;     // a "\r" ended the last addition; a leading "\n" pairs with it
+    int maxLines_ = PaneOptions{}.maxLines;  // UI thread only
+    int overwriteColumn_ = -1;  // after a lone "\r": where the next text overwrites the last line; -1 appends
 };
 
 }  // namespace vkr

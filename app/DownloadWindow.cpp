@@ -1,8 +1,11 @@
 #include "app/DownloadWindow.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 
 #include "app/Controls.h"
 #include "app/QtEventPump.h"
@@ -18,7 +21,7 @@ DownloadWindow::DownloadWindow(DialogService& dialogs, LogWriter& log, UpdateEnd
     setFixedSize(420, 200);
 
     MakeLabel(this, "透明标签1", "下载地址：", 16, 16, 80, 20);
-    linkLabel_ = MakeLabel(this, "透明标签2", "暂时无直接下载对象", 96, 16, 310, 40);
+    fileLabel_ = MakeLabel(this, "透明标签2", "暂时无直接下载对象", 96, 16, 310, 40);
     MakeLabel(this, "透明标签3", "下载进度：", 16, 64, 80, 20);
     progressBar_ = Place(new QProgressBar(this), "进度条", 96, 64, 230, 20);
     progressBar_->setRange(0, 10000);
@@ -34,7 +37,12 @@ DownloadWindow::DownloadWindow(DialogService& dialogs, LogWriter& log, UpdateEnd
     DownloadView& view = *this;
     run_ = std::make_unique<DownloadRun>(view, dialogs, *eventPump_, log, std::move(endpoints), std::move(runDirectory));
     connect(downloadButton_, &QPushButton::clicked, this, [this] { StartDownload(); });
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { run_->Cancel(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        if (run_->running())
+            run_->Cancel();
+        else
+            reject();
+    });
 }
 
 DownloadWindow::~DownloadWindow() = default;
@@ -42,7 +50,9 @@ DownloadWindow::~DownloadWindow() = default;
 DownloadOutcome DownloadWindow::StartDownload() {
     // The run serves events between chunks; a second click must not start a second run.
     downloadButton_->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     const DownloadOutcome outcome = run_->Run();
+    QGuiApplication::restoreOverrideCursor();
     downloadButton_->setEnabled(true);
     return outcome;
 }
@@ -59,7 +69,12 @@ void DownloadWindow::SetProgress(const std::string& text, double percent) {
     }
 }
 
-void DownloadWindow::SetLinkText(const std::string& text) { linkLabel_->setText(FromCp936(text)); }
+void DownloadWindow::SetFileName(const std::string& text) {
+    // List names may be percent-encoded like the links they came from; long ones keep both ends.
+    const QString name = QUrl::fromPercentEncoding(FromCp936(text).toUtf8());
+    fileLabel_->setToolTip(name);
+    fileLabel_->setText(fileLabel_->fontMetrics().elidedText(name, Qt::ElideMiddle, fileLabel_->width()));
+}
 
 void DownloadWindow::SetStatusText(const std::string& text) { statusLabel_->setText(FromCp936(text)); }
 

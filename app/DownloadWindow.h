@@ -1,7 +1,8 @@
 #pragma once
-// The Download window (menu "更新"): shows the download run's queue, progress,
-// link and status; "下载" starts the run, "取消" stops a running one between
-// chunks (it does nothing while no run is active). Open it with exec().
+// The Download window (menu "更新"): shows the download run's queue, the
+// current file, its progress and the run's status; "下载" starts the run (with
+// a busy cursor), "取消" stops a running one between chunks and closes the
+// window when nothing runs. Open it with exec().
 #include <QDialog>
 
 #include <filesystem>
@@ -21,7 +22,7 @@ class DialogService;
 class LogWriter;
 class QtEventPump;
 
-class DownloadWindow : public QDialog, private DownloadView {
+class DownloadWindow : public QDialog, public DownloadView {
     Q_OBJECT
 public:
     // runDirectory: empty means the process's run directory.
@@ -35,11 +36,11 @@ public:
 private:
     void SetQueueText(const std::string& text) override;
     void SetProgress(const std::string& text, double percent) override;
-    void SetLinkText(const std::string& text) override;
+    void SetFileName(const std::string& text) override;
     void SetStatusText(const std::string& text) override;
     void CloseWindow() override;
 
-    QLabel* linkLabel_;
+    QLabel* fileLabel_;
     QLabel* percentLabel_;
     QLabel* queueLabel_;
     QLabel* statusLabel_;

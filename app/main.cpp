@@ -16,16 +16,18 @@
 #include "app/MainWindow.h"
 #include "app/Screenshots.h"
 #include "platform/RunDirectory.h"
+#include "platform/RunDirectoryChoice.h"
 
 namespace {
 
-// "--run-dir <folder>" chooses the run directory; without it the program runs
-// in the folder that holds its executable.
+// "--run-dir <folder>" chooses the run directory (the "velkorin" front door
+// always passes it); without it, the front door's default.
 std::filesystem::path ChooseRunDirectory(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--run-dir") == 0) return std::filesystem::absolute(argv[i + 1]);
     }
-    return vkr::ExecutableFolder();
+    std::string error;
+    return vkr::RunDirectoryChoice::ForThisProcess().Prepare(std::nullopt, error).value_or(vkr::ExecutableFolder());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace vkr {
 namespace {
 
 constexpr int kNotice = 2;
+constexpr int kWarn = 3;
 constexpr std::string_view kSetAccount = "vkr setQQ ";
 constexpr std::string_view kEditKey = "vkr editServerKey ";
 constexpr std::string_view kFixHttp = "vkr fixhttp";
@@ -32,13 +33,28 @@ CommandHandler::CommandHandler(ConsoleHost& host, KeyRewrite& keyRewrite, PortRe
 
 bool CommandHandler::OnKeyPressed(int keyCode, const std::string& boxText) {
     if (keyCode != kEnterKey) return false;
-    services_.log.Write("vkr input:" + boxText);
-    Handle(boxText);
+    Enter(boxText);
     return true;
+}
+
+void CommandHandler::Enter(const std::string& text) {
+    size_t start = 0;
+    do {
+        const size_t end = text.find_first_of("\r\n", start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() + 1 : end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        services_.log.Write("vkr input:" + line);
+        Handle(line);
+    } while (start < text.size());
 }
 
 void CommandHandler::Handle(const std::string& command) {
     ConsolePaneModel& pane = services_.pane;
+    if (command.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        pane.Append("\r\n[WARN]VKR ignored a command holding a line break or a NUL character.");
+        services_.log.Write("command refused: it holds a line break or a NUL character", kWarn);
+        return;
+    }
     if (command == "vkr start") {
         pane.Append("\r\n[VKR]VKR Start...");
         host_.Launch();
@@ -84,6 +100,7 @@ void CommandHandler::SetAccount(const std::string& command) {
 }
 
 void CommandHandler::HandOverKey(const std::string& command) {
+    if (!keyRewrite_.Accepts(command)) return;  // the user has been told why
     services_.pane.Append("\r\n[VKR]VKR set the HTTP Key");
     keyRewrite_.Start(command);
 }

@@ -2,6 +2,10 @@
 // The command box: every Enter is logged, then the line is either one of the
 // program's own "vkr" commands or goes to Mirai Console's standard input.
 // Commands compare byte for byte and case-sensitively.
+//
+// A text of several lines (a paste) is handled line by line, each line as if
+// typed and entered on its own; a command never carries a line break (or a
+// NUL) into a file or to Mirai.
 #include <string>
 
 #include "console/ConsoleServices.h"
@@ -19,10 +23,15 @@ public:
     CommandHandler(ConsoleHost& host, KeyRewrite& keyRewrite, PortRepair& portRepair, ConsoleServices services);
 
     // Key pressed in the command box holding boxText. Returns true when the
-    // key was Enter and the line was handled: the view then empties the box.
+    // key was Enter and the text was handled (Enter): the view then empties the box.
     bool OnKeyPressed(int keyCode, const std::string& boxText);
 
-    // Runs the first matching entry of the command table.
+    // Entered text: each of its lines ("\r\n", "\r" or "\n" end one; a final
+    // line break adds no empty line) is logged and handled in turn.
+    void Enter(const std::string& text);
+
+    // Runs the first matching entry of the command table. A command holding
+    // CR, LF or NUL is refused with a "[WARN]" line.
     void Handle(const std::string& command);
 
 private:

@@ -5,15 +5,21 @@
 // Launch and Stop may run on the UI thread or on the key-rewrite thread; they
 // are serialised (a Stop on the UI thread waits for a launch running on the
 // other thread, which ends its wait early when that thread is asked to stop).
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <thread>
 
 #include "console/ConsolePaneModel.h"
 #include "console/ConsolePipe.h"
 #include "console/ConsoleReader.h"
 #include "console/ConsoleServices.h"
+#include "console/LaunchObserver.h"
+#include "console/MarkerWatch.h"
 #include "console/ServerInfo.h"
 #include "console/ServerInfoScanner.h"
 
@@ -28,8 +34,8 @@ public:
         "exec java -cp \"./libs/*\" net.mamoe.mirai.console.terminal.MiraiConsoleTerminalLoader #";
     static constexpr const char* kInterpreter = "/bin/sh";
     static constexpr int kStartupWaitMs = 3000;
-    // What both the Windows and the Linux wording of the bind failure share.
-    static constexpr const char* kBindFailure = "E/Mirai HTTP API: java.net.BindException: Address already in use";
+    // Mirai's own word that it is up; the start-up commands follow it.
+    static constexpr const char* kStartedMarker = "mirai-console started successfully";
 
     // shutdownCore: the API client's Shutdown, run first by every stop; may be empty.
     ConsoleHost(ConsolePipe& pipe, ServerInfo& serverInfo, ConsoleServices services,
@@ -47,18 +53,39 @@ public:
     void Stop();
 
     // Writes a typed line to Mirai's standard input ("\r\n" added); false
-    // when nothing runs to receive it.
+    // when nothing runs to receive it, or when the line holds CR or LF (Mirai
+    // would take it for several commands).
     bool SendLine(std::string line);
+
+    // The observer of every following launch; nullptr for none. Once this
+    // returns, the previous observer is not called any more.
+    void SetObserver(LaunchObserver* observer);
+    // Launches again for a Mirai that ended by itself, unless a launch or a
+    // stop came in between (run as handed to LaunchObserver::MiraiEnded).
+    // True when it launched.
+    bool Relaunch(std::uint64_t run, std::stop_token stop);
 
     ServerAddress Server() const { return serverInfo_.Get(); }
 
 private:
+    struct LaunchProgress {
+        bool started = false;  // Mirai printed its started line
+        bool ended = false;    // Mirai's output ended with Mirai
+    };
+
     void WaitForMirai(const std::stop_token& stop);
-    void ReadServerInformation();
+    LaunchProgress Progress();
+    void SleepUntilProgress(const std::stop_token& stop, int milliseconds, bool startReported);
+    template <typename Call>
+    void Tell(Call call);
+    bool ReadServerInformation();
+    void WatchForExit();
+    void EndWatching();
     void WarnOnBindFailure(const std::stop_token& stop);
     void WatchOutput();
     void StopWatchingOutput();
     void OnPaneChange(const PaneChange& change);
+    void WatchForStartedLine(const std::string& text);
     void PublishLateValues();
 
     ConsolePipe& pipe_;
@@ -68,6 +95,21 @@ private:
     ConsoleReader reader_;
     std::recursive_mutex sequenceMutex_;  // Launch and Stop, which may nest on the UI thread
     bool launched_ = false;
+    std::uint64_t run_ = 0;  // changes with every launch and stop
+
+    std::mutex observerMutex_;  // held while the observer is called
+    LaunchObserver* observer_ = nullptr;
+
+    // The current run's exit watcher: wakes when the reader ends, and tells
+    // the observer when Mirai ended without a stop.
+    std::jthread exitWatcher_;
+    std::atomic<bool> stopping_ = false;
+
+    // What the launch wait waits for besides its deadline.
+    std::mutex progressMutex_;
+    std::condition_variable_any progressChanged_;
+    MarkerWatch startedWatch_{kStartedMarker};
+    bool miraiEnded_ = false;
 
     // Output watched since the current launch, for values that arrive after
     // the wait. Locked inside the pane's lock (watcher), never the reverse.

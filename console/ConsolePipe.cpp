@@ -106,6 +106,11 @@ bool ConsolePipe::IsRunning() {
     return !process_.HasEnded();
 }
 
+std::optional<int> ConsolePipe::ExitCode() const {
+    std::lock_guard lock(processMutex_);
+    return process_.ExitCode();
+}
+
 bool ConsolePipe::Close() {
     std::lock_guard lock(processMutex_);
     bool ended = process_.EndProcessGroup(kCloseGraceMs, outputPipe_.readEnd);

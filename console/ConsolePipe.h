@@ -61,6 +61,9 @@ public:
     // False once the child has ended; true while it lives, and also before any
     // Start and after Close, when there is no child to find ended.
     bool IsRunning();
+    // The ended child's exit code (128 + signal when a signal ended it);
+    // std::nullopt while it runs or when there is none.
+    std::optional<int> ExitCode() const;
     // Ends the child and everything it started (SIGTERM, then SIGKILL after a
     // short grace), collects it and closes all four pipe ends, making them
     // null. True when a started child is gone; false when none was started.

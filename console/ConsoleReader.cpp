@@ -59,22 +59,16 @@ bool ConsoleReader::WaitUntilEnded(int timeoutMs) const {
 void ConsoleReader::Run() {
     while (!stopRequested_) {
         pipe_.WaitForOutput(kWaitMs);
-        AppendChunk(pipe_.ReadAvailableText());
+        pane_.AppendOutput(pipe_.ReadAvailableText());
         if (!pipe_.IsRunning()) {
             // The child's last words were written before it ended: show them too.
             while (pipe_.BytesWaiting() > 0 && !stopRequested_) {
-                AppendChunk(pipe_.ReadAvailableText());
+                pane_.AppendOutput(pipe_.ReadAvailableText());
             }
             break;
         }
     }
     MarkEnded();
-}
-
-void ConsoleReader::AppendChunk(const std::string& chunk) {
-    if (!chunk.empty()) {
-        pane_.Append("\r\n" + chunk);
-    }
 }
 
 void ConsoleReader::MarkEnded() {

@@ -1,8 +1,8 @@
 #pragma once
 // The reader thread of one launch: copies every chunk of the child's output
-// into the console pane, each on a line of its own ("\r\n" + chunk), exactly
-// as it was waiting (a chunk may hold several lines or part of one). When the
-// child has ended it shows what is still waiting, then ends by itself.
+// into the console pane as it was waiting (a chunk may hold several lines or
+// part of one; the pane joins them as the child printed them). When the child
+// has ended it shows what is still waiting, then ends by itself.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -34,7 +34,6 @@ public:
 
 private:
     void Run();
-    void AppendChunk(const std::string& chunk);
     void MarkEnded();
 
     ConsolePipe& pipe_;

@@ -1,11 +1,13 @@
 #include "console/KeyRewrite.h"
 
+#include <string_view>
 #include <system_error>
 
 #include "console/ConsoleHost.h"
 #include "console/ConsolePaneModel.h"
 #include "console/ConsoleView.h"
 #include "log/LogWriter.h"
+#include "platform/CodePage.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/RunDirectory.h"
@@ -28,6 +30,11 @@ size_t ReplaceAll(std::string& text, const std::string& from, const std::string&
     return count;
 }
 
+// The command's text after "vkr editServerKey ", untrimmed.
+std::string NewKeyOf(const std::string& command) {
+    return command.size() > KeyRewrite::kCommandPrefixLength ? command.substr(KeyRewrite::kCommandPrefixLength) : "";
+}
+
 }  // namespace
 
 KeyRewrite::KeyRewrite(ConsoleHost& host, ConsoleServices services, std::filesystem::path settingsFile)
@@ -38,7 +45,21 @@ KeyRewrite::KeyRewrite(ConsoleHost& host, ConsoleServices services, std::filesys
 
 KeyRewrite::~KeyRewrite() { Shutdown(); }
 
+bool KeyRewrite::Accepts(const std::string& pendingKeyCommand) {
+    const std::string newKey = NewKeyOf(pendingKeyCommand);
+    if (newKey.empty()) {
+        Refuse("The new ServerKey is empty.");
+        return false;
+    }
+    if (newKey.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        Refuse("The new ServerKey holds a line break or a NUL character.");
+        return false;
+    }
+    return true;
+}
+
 void KeyRewrite::Start(const std::string& pendingKeyCommand) {
+    if (!Accepts(pendingKeyCommand)) return;
     Wait();
     {
         std::lock_guard lock(mutex_);
@@ -76,9 +97,7 @@ std::string KeyRewrite::PendingKeyCommand() const {
 void KeyRewrite::Run(std::stop_token stop) {
     services_.view.SetCommandBoxEnabled(false);
     services_.log.Write("Ban The input box", kNotice);
-    const std::string command = PendingKeyCommand();
-    const std::string newKey = command.size() > kCommandPrefixLength ? command.substr(kCommandPrefixLength) : "";
-    if (!RewriteSettings(host_.Server().key, newKey)) {
+    if (!RewriteSettings(host_.Server().key, NewKeyOf(PendingKeyCommand()))) {
         services_.view.SetCommandBoxEnabled(true);
         return;
     }
@@ -102,7 +121,7 @@ bool KeyRewrite::RewriteSettings(const std::string& currentKey, const std::strin
         Refuse("The HTTP API settings file (config/net.mamoe.mirai-api-http/setting.yml) cannot be read.");
         return false;
     }
-    if (ReplaceAll(*content, kKeyLineStart + currentKey, kKeyLineStart + newKey) == 0) {
+    if (ReplaceAll(*content, kKeyLineStart + Cp936ToUtf8(currentKey), kKeyLineStart + Cp936ToUtf8(newKey)) == 0) {
         Refuse("The settings file does not hold the ServerKey Mirai reported (edited by hand?).");
         return false;
     }

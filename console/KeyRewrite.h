@@ -6,6 +6,9 @@
 // key Mirai last reported; otherwise the user is told and nothing changes
 // (an unknown current key would otherwise put the new key in front of it).
 // The command box is disabled while the thread runs and enabled on every path.
+//
+// Keys are CP936 inside the program; the settings file is UTF-8, so both the
+// reported key and the new one are converted to UTF-8 to find and write the line.
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -29,8 +32,12 @@ public:
     KeyRewrite(const KeyRewrite&) = delete;
     KeyRewrite& operator=(const KeyRewrite&) = delete;
 
+    // True when the command's new key can be stored: not empty, and without
+    // CR, LF or NUL. Otherwise tells the user with a "[WARN]" line (and the log).
+    bool Accepts(const std::string& pendingKeyCommand);
     // Stores the whole command as the pending key command, then starts the
-    // thread (after the previous one, if any, has finished).
+    // thread (after the previous one, if any, has finished). A key that
+    // Accepts refuses starts nothing and changes nothing.
     void Start(const std::string& pendingKeyCommand);
     // Blocks until the running rewrite (if any) has finished.
     void Wait();

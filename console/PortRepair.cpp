@@ -31,16 +31,20 @@ const std::vector<std::string>& PortRepair::TargetNames() {
 }
 
 void PortRepair::Run() {
-    services_.pane.Append("\r\n[VKR]VKR is fixing the httpapi");
-    EndLeftovers();
-    services_.pane.Replace("");
-    services_.pane.Append("\r\n[VKR]httpapi is fixed");
-    services_.pane.Append("\r\n[VKR]Reload VKR...");
+    ClearLeftovers();
     services_.log.Write("Edited new ServerKey", kNotice);
     host_.Stop();
     host_.Launch();
     services_.log.Write("VKR restarted");
     services_.log.Write("Refresh new ServerKey");
+}
+
+void PortRepair::ClearLeftovers() {
+    services_.pane.Append("\r\n[VKR]VKR is fixing the httpapi");
+    EndLeftovers();
+    services_.pane.Replace("");
+    services_.pane.Append("\r\n[VKR]httpapi is fixed");
+    services_.pane.Append("\r\n[VKR]Reload VKR...");
 }
 
 int PortRepair::EndLeftovers() {

@@ -26,8 +26,11 @@ public:
     // The target names: the command interpreter, then the Java runtime.
     static const std::vector<std::string>& TargetNames();
 
-    // The whole repair: pane lines, the passes, log lines, stop and launch.
+    // The whole repair: ClearLeftovers, log lines, stop and launch.
     void Run();
+    // The repair's pane lines around the passes, without the restart (the
+    // port self-check runs it just before a launch).
+    void ClearLeftovers();
     // The passes alone: per pass, per name, the first matching process of this
     // run directory is ended. Returns how many processes were ended.
     int EndLeftovers();

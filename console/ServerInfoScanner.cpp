@@ -1,7 +1,5 @@
 #include "console/ServerInfoScanner.h"
 
-#include "support/TextHelpers.h"
-
 namespace vkr {
 namespace {
 
@@ -20,16 +18,10 @@ HostAndPort SplitAddress(std::string_view address) {
     return {std::string(address.substr(0, first)), WithoutLastByte(std::string(rest))};
 }
 
-ServerAddress ReadServerAddress(std::string_view paneText) {
-    HostAndPort host = SplitAddress(TextBetween(paneText, kAddressMarker, kValueEnd));
-    std::string key = WithoutLastByte(TextBetween(paneText, kKeyMarker, kValueEnd));
-    return {std::move(host.ip), std::move(host.port), std::move(key)};
-}
-
-bool HasAddressLine(std::string_view paneText) {
-    size_t marker = paneText.find(kAddressMarker);
-    return marker != std::string_view::npos &&
-           paneText.find(kValueEnd, marker + kAddressMarker.size()) != std::string_view::npos;
+ServerAddress ReadServerAddress(std::string_view text) {
+    ServerInfoScanner scanner;
+    scanner.Feed(text);
+    return scanner.Server();
 }
 
 MarkerValueScanner::MarkerValueScanner(std::string_view marker) : marker_(marker) {}
@@ -62,10 +54,16 @@ void MarkerValueScanner::Feed(std::string_view piece) {
 void ServerInfoScanner::Feed(std::string_view piece) {
     address_.Feed(piece);
     key_.Feed(piece);
+    if (!bindFailure_.MarkerSeen()) bindFailure_.Feed(piece);
 }
 
 HostAndPort ServerInfoScanner::Address() const {
     return HasAddress() ? SplitAddress(*address_.RawValue()) : HostAndPort{};
+}
+
+ServerAddress ServerInfoScanner::Server() const {
+    HostAndPort address = Address();
+    return {std::move(address.ip), std::move(address.port), Key()};
 }
 
 std::string ServerInfoScanner::Key() const {

@@ -16,6 +16,8 @@ namespace vkr {
 inline constexpr std::string_view kAddressMarker = "Starting Mirai HTTP Server in ";
 inline constexpr std::string_view kKeyMarker = "Http api server is running with authKey: ";
 inline constexpr std::string_view kValueEnd = "[0m";
+// What both the Windows and the Linux wording of the HTTP API's bind failure share.
+inline constexpr std::string_view kBindFailure = "E/Mirai HTTP API: java.net.BindException: Address already in use";
 
 // The address part of the start line split at ":": host before the first ":",
 // port between it and a second ":" (if any) without its last byte.
@@ -26,12 +28,9 @@ struct HostAndPort {
 };
 HostAndPort SplitAddress(std::string_view address);
 
-// The server information held in a whole pane text: first occurrence of each
+// The server information held in a whole text: first occurrence of each
 // marker; a missing marker or end gives empty values.
-ServerAddress ReadServerAddress(std::string_view paneText);
-
-// True when paneText holds the start line with its "[0m" end.
-bool HasAddressLine(std::string_view paneText);
+ServerAddress ReadServerAddress(std::string_view text);
 
 // Finds marker...value<one byte>"[0m" in text that arrives piece by piece; a
 // marker or its end may straddle pieces. Only the first occurrence counts.
@@ -42,6 +41,7 @@ public:
     void Feed(std::string_view piece);
     // The raw text between marker and "[0m" (escape byte included) once found.
     const std::optional<std::string>& RawValue() const { return raw_; }
+    bool MarkerSeen() const { return inValue_ || raw_.has_value(); }
 
 private:
     std::string marker_;
@@ -51,18 +51,22 @@ private:
     std::optional<std::string> raw_;
 };
 
-// The start line and key line, watched together.
+// The start line, the key line and the bind failure, watched together.
 class ServerInfoScanner {
 public:
     void Feed(std::string_view piece);
     bool HasAddress() const { return address_.RawValue().has_value(); }
     bool HasKey() const { return key_.RawValue().has_value(); }
+    bool HasBindFailure() const { return bindFailure_.MarkerSeen(); }
     HostAndPort Address() const;
     std::string Key() const;
+    // Address and key as far as they were found (missing ones empty).
+    ServerAddress Server() const;
 
 private:
     MarkerValueScanner address_{kAddressMarker};
     MarkerValueScanner key_{kKeyMarker};
+    MarkerValueScanner bindFailure_{kBindFailure};  // fed until its marker is seen; no value wanted
 };
 
 }  // namespace vkr

@@ -243,6 +243,7 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv, const ChildStream
     processHandle_ = static_cast<NativeHandle>(syscall(SYS_pidfd_open, pid, 0));
     ownsGroup_ = ownProcessGroup;
     ended_ = false;
+    exitCode_.reset();
     return true;
 }
 
@@ -257,6 +258,9 @@ bool ChildProcess::HasEnded() {
     pid_t result = RetryOnInterrupt([&] { return waitpid(processId_, &status, WNOHANG); });
     // -1: not our child any more, collected elsewhere.
     ended_ = result == processId_ || result == -1;
+    if (result == processId_) {
+        exitCode_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    }
     return ended_;
 }
 

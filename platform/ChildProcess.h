@@ -6,6 +6,7 @@
 // Every descriptor made here is close-on-exec, so a child holds only the pipe
 // ends handed to it as its standard streams; when it (and whatever it started)
 // ends, the parent sees the end of its output.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,10 @@ public:
     // True once the process has ended; collects it without waiting and
     // remembers that. False when it was never started.
     bool HasEnded();
+    // How the ended process ended: its exit code, or 128 + the signal that
+    // ended it (as shells report it); std::nullopt while it runs or when it
+    // was collected elsewhere.
+    std::optional<int> ExitCode() const { return exitCode_; }
     // Ends the child's process group (the child alone when it has none):
     // SIGTERM, then up to graceMs for the child to end and its output to close
     // (output is read and dropped meanwhile, so no one blocks writing to it),
@@ -92,6 +97,7 @@ private:
     int processId_ = 0;
     bool ownsGroup_ = false;
     bool ended_ = false;
+    std::optional<int> exitCode_;
 };
 
 }  // namespace vkr

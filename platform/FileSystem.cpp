@@ -74,3 +74,11 @@ bool PathExists(const std::filesystem::path& path) {
 }
 
 }  // namespace vkr
+
+namespace vkr {
+
+bool ExistsButUnreadable(const std::filesystem::path& path) {
+    return PathExists(path) && !ReadWholeFile(path).has_value();
+}
+
+}  // namespace vkr

@@ -25,3 +25,11 @@ bool CreateFolder(const std::filesystem::path& path);
 bool PathExists(const std::filesystem::path& path);
 
 }  // namespace vkr
+
+namespace vkr {
+
+// True when path exists but its bytes cannot be read (no permission, a folder):
+// such a file must not be replaced by one written without knowing it.
+bool ExistsButUnreadable(const std::filesystem::path& path);
+
+}  // namespace vkr

@@ -82,7 +82,12 @@ std::optional<std::string> ReadProfileString(const std::filesystem::path& file,
                                              std::string_view section, std::string_view key) {
     auto content = ReadWholeFile(file);
     if (!content) return std::nullopt;
-    auto lines = SplitLines(*content);
+    return FindProfileString(*content, section, key);
+}
+
+std::optional<std::string> FindProfileString(const std::string& content, std::string_view section,
+                                             std::string_view key) {
+    auto lines = SplitLines(content);
     auto range = FindSection(lines, section);
     if (!range) return std::nullopt;
     for (size_t i = range->header + 1; i < range->end; ++i) {

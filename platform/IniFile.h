@@ -16,6 +16,11 @@ namespace vkr {
 std::optional<std::string> ReadProfileString(const std::filesystem::path& file,
                                              std::string_view section, std::string_view key);
 
+// The same lookup over INI text already in memory (for a text that is
+// checked before it is stored).
+std::optional<std::string> FindProfileString(const std::string& content, std::string_view section,
+                                             std::string_view key);
+
 // Sets key=value in section. An unreadable existing file is left untouched
 // and false is returned; so is a failed write.
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,

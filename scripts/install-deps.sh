@@ -10,6 +10,7 @@ packages=(
   python3 python3-pyftpdlib curl
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei
+  desktop-file-utils dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target velkorin mirai-standin
+cmake --build build -j"$(nproc)" --target velkorin velkorin-gui mirai-standin
 
 mode="${1:-}"
 demo="$root/demo-run"

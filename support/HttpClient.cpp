@@ -1,40 +1,17 @@
 #include "support/HttpClient.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <cctype>
 #include <exception>
-#include <mutex>
 #include <string_view>
 
 #include "platform/CodePage.h"
+#include "support/CurlRequest.h"
+#include "support/CurlResponse.h"
+#include "support/CurlSession.h"
 #include "support/JsonDocument.h"
 
 namespace vkr {
 
 namespace {
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-int AskCancel(void* check, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& cancel = *static_cast<const std::function<bool()>*>(check);
-    return cancel && cancel() ? 1 : 0;
-}
-
-size_t AppendAnswer(char* data, size_t size, size_t count, void* answer) {
-    static_cast<std::string*>(answer)->append(data, size * count);
-    return size * count;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The header text cut at "\r\n" into "Name: value" lines; pieces without a
 // colon are skipped. The value is everything after the first colon.
@@ -64,93 +41,58 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 }  // namespace
 
-// The curl handle of one client; kept between calls so the connection stays open.
+// The transport of one client; kept between calls so the connection stays open.
 class HttpClient::Transport {
 public:
     std::function<bool()> cancelCheck;  // see HttpClient::SetCancelCheck
-
-    Transport() {
-        InitCurlOnce();
-        handle_ = curl_easy_init();
-    }
-    ~Transport() {
-        if (handle_) curl_easy_cleanup(handle_);
-    }
-    Transport(const Transport&) = delete;
-    Transport& operator=(const Transport&) = delete;
+    int lastResult = kExchanged;
 
     std::string Exchange(const std::string& url, const HttpRequestOptions& options) {
-        if (!handle_) return {};
-        curl_easy_reset(handle_);  // keeps the live connection
-        const std::string wireUrl = Cp936ToUtf8(url);
         const std::string wireBody = options.bodyBytes.empty() ? Cp936ToUtf8(options.body) : options.bodyBytes;
-        curl_slist* headers = BuildHeaderList(wireUrl, options.headers);
-        std::string answer;
-        curl_easy_setopt(handle_, CURLOPT_URL, wireUrl.c_str());
-        curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendAnswer);
-        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &answer);
-        curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-        if (cancelCheck) {
-            curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &AskCancel);
-            curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, &cancelCheck);
-        }
-        SetBody(options.method, wireBody);
-        SetTimeouts(options.timeoutSeconds);
-        const CURLcode result = curl_easy_perform(handle_);
-        curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
-        curl_slist_free_all(headers);
-        if (result != CURLE_OK) return {};
-        return answer;
+        const char* method = options.method == HttpMethod::Post ? "POST" : "GET";
+        const TransportTimeouts timeouts = Timeouts(options.timeoutSeconds);
+        lastResult = kExchangeFailed;
+        if (!session_.Begin(timeouts)) return {};
+        CurlRequest request(session_.handle());
+        CurlResponse response(timeouts.stallSeconds, kMaxAnswerBytes, CurlRequest::IsIdempotent(method));
+        response.SetCancelCheck(cancelCheck);
+        const std::string wireUrl = Cp936ToUtf8(url);
+        const bool sendsBody = options.method == HttpMethod::Post || !wireBody.empty();
+        if (!request.SetUrl(wireUrl) || !SetHeaders(request, wireUrl, options.headers) ||
+            !request.SetMethod(method, sendsBody ? std::optional<std::string_view>(wireBody) : std::nullopt) ||
+            !response.Attach(session_.handle()))
+            return {};
+        const CURLcode code = curl_easy_perform(session_.handle());
+        if (response.stop() == CurlResponse::Stop::TooLarge) lastResult = kAnswerTooLarge;
+        if (code != CURLE_OK) return {};
+        lastResult = kExchanged;
+        return response.body();
     }
 
 private:
+    // -1: the transport's defaults; otherwise the same limit for each phase.
+    static TransportTimeouts Timeouts(const std::optional<int>& timeoutSeconds) {
+        if (timeoutSeconds == -1) return {};
+        const int seconds = timeoutSeconds.value_or(0) < 1 ? kDefaultTimeoutMs / 1000 : *timeoutSeconds;
+        return {seconds, seconds};
+    }
+
     // Referer first, then the given lines (or the default block) in order.
     // curl's own Accept, Content-Type and Expect are suppressed when the lines
     // do not name them, so nothing but these lines (plus Host and
     // Content-Length) goes out.
-    static curl_slist* BuildHeaderList(const std::string& url, const std::optional<std::string>& given) {
+    static bool SetHeaders(CurlRequest& request, const std::string& url, const std::optional<std::string>& given) {
         const std::string text = given ? "Referer: " + url + "\r\n" + *given : "Referer: " + url + kDefaultHeaders;
-        const std::vector<std::string> lines = HeaderLines(text);
-        curl_slist* list = nullptr;
-        for (const std::string& line : lines) {
+        for (const std::string& line : HeaderLines(text)) {
             // "Name:" alone would tell curl to drop the header; "Name;" sends it empty.
             const bool emptyValue = line.back() == ':' && line.find(':') == line.size() - 1;
-            list = curl_slist_append(list, emptyValue ? (HeaderName(line) + ";").c_str() : line.c_str());
+            if (!request.AddHeader(emptyValue ? HeaderName(line) + ";" : line)) return false;
         }
-        for (const char* own : {"Accept", "Content-Type", "Expect"}) {
-            const bool named = std::any_of(lines.begin(), lines.end(),
-                                           [&](const std::string& line) { return SameNameIgnoringCase(HeaderName(line), own); });
-            if (!named) list = curl_slist_append(list, (std::string(own) + ":").c_str());
-        }
-        return list;
+        return request.SuppressOwnHeadersUnlessGiven({"Accept", "Content-Type", "Expect"}) && request.ApplyHeaders();
     }
 
-    void SetBody(HttpMethod method, const std::string& body) {
-        if (method == HttpMethod::Post) {
-            curl_easy_setopt(handle_, CURLOPT_POST, 1L);
-        } else if (body.empty()) {
-            curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
-            return;
-        } else {
-            curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, "GET");
-        }
-        curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(handle_, CURLOPT_COPYPOSTFIELDS, body.c_str());
-    }
-
-    // Each phase gets the same limit: connecting, and any stretch without a
-    // byte moving while sending or receiving.
-    void SetTimeouts(const std::optional<int>& timeoutSeconds) {
-        if (timeoutSeconds == -1) return;
-        const long ms = timeoutSeconds.value_or(0) < 1 ? kDefaultTimeoutMs : *timeoutSeconds * 1000L;
-        curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, ms);
-        curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, std::max(1L, ms / 1000));
-    }
-
-    CURL* handle_ = nullptr;
+    // The API client connects directly, always: no proxy variable is read.
+    CurlSession session_{ProxyRule::Direct};
 };
 
 HttpClient::HttpClient() : transport_(std::make_unique<Transport>()) {}
@@ -166,6 +108,7 @@ std::string HttpClient::Request(const std::string& url, const HttpRequestOptions
     try {
         return transport_->Exchange(url, options);
     } catch (const std::exception&) {
+        transport_->lastResult = kExchangeFailed;
         return {};
     }
 }
@@ -215,6 +158,8 @@ std::string HttpClient::PostMultipart(const std::string& url, const std::vector<
 }
 
 void HttpClient::SetCancelCheck(std::function<bool()> check) { transport_->cancelCheck = std::move(check); }
+
+int HttpClient::LastResult() const { return transport_->lastResult; }
 
 void HttpClient::SetBaseUrl(const std::string& url) {
     baseUrl_ = url;

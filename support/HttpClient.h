@@ -8,9 +8,11 @@
 // bodies and the raw/multipart answers pass unchanged.
 //
 // The body of any answer is returned whatever its status (an error page
-// included); a failed exchange (refused, timed out) returns an empty body.
+// included); a failed exchange returns an empty body and LastResult tells why.
 // An HttpClient keeps its connection open between calls (keep-alive), so it
-// belongs to one thread at a time.
+// belongs to one thread at a time. It always connects directly: the HTTP API
+// is local and its keys stay on the machine, so no proxy is ever used.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,8 +37,10 @@ enum class HttpMethod { Get, Post };
 struct HttpRequestOptions {
     HttpMethod method = HttpMethod::Get;
     std::string body;  // CP936 text, sent as UTF-8 (ignored when bodyBytes is not empty)
-    // Seconds for each phase (resolve, connect, send, receive). Left out, 0 or
-    // below: 15 s. -1: the transport's own defaults.
+    // Seconds for each phase: connecting (name lookup included), and any
+    // stretch without a byte moving while sending or waiting for the answer.
+    // Left out, 0 or below: 15 s. -1: the transport's own finite defaults
+    // (CurlSession), never an endless wait.
     std::optional<int> timeoutSeconds;
     std::string bodyBytes;  // sent unchanged when not empty
     // Header lines separated by "\r\n" sent after the Referer line; left out:
@@ -56,6 +60,16 @@ public:
         "Content-Type: multipart/form-data; boundary=${boundary}\r\n";
     static constexpr const char* kBoundary = "ZnGpDtePMx0KrHh_G0X99Yef9r8JZsRJSXC";
     static constexpr int kDefaultTimeoutMs = 15000;
+    // Larger answers are abandoned (kAnswerTooLarge) instead of held whole.
+    static constexpr size_t kMaxAnswerBytes = 64u << 20;
+
+    // LastResult values.
+    static constexpr int kExchanged = 0;        // an answer arrived, whatever its status
+    // Refused, timed out, cancelled, a URL without a host (nothing is looked
+    // up), or a POST whose kept-alive connection died unanswered (it may have
+    // reached the server, so it is not sent again).
+    static constexpr int kExchangeFailed = -1;
+    static constexpr int kAnswerTooLarge = -2;  // over kMaxAnswerBytes
 
     HttpClient();
     ~HttpClient();
@@ -92,6 +106,9 @@ public:
     // Asked while an exchange runs (at least once a second); returning true
     // abandons it, and the answer is then empty. Not copied with the client.
     void SetCancelCheck(std::function<bool()> check);
+
+    // How the last exchange of this client ended (kExchanged before the first).
+    int LastResult() const;
 
     // The multipart body for parts, byte for byte as PostMultipart sends it.
     static std::string BuildMultipartBody(const std::vector<FormPart>& parts);

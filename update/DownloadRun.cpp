@@ -1,35 +1,49 @@
 #include "update/DownloadRun.h"
 
 #include <charconv>
-#include <cstdio>
+#include <system_error>
 
 #include "log/LogWriter.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/DialogService.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
-#include "platform/IniFile.h"
 #include "platform/RunDirectory.h"
 #include "support/JsonView.h"
 #include "update/DownloadView.h"
+#include "update/FileDigest.h"
 #include "update/RawRequest.h"
 #include "update/TextCodec.h"
 
 namespace vkr {
 namespace {
 
+constexpr int kInfo = 1;
 constexpr int kWarn = 3;
 constexpr int kError = 4;
 constexpr int kPluginEntry = 4;
+// Redrawing the window for every chunk costs more than the transfer itself;
+// about 30 updates a second look continuous.
+constexpr uint64_t kProgressIntervalMs = 33;
 
 std::string Text(const char* utf8) { return Utf8ToCp936(utf8); }
 
-int EntryCount(const std::filesystem::path& list) {
-    // The key is written " Number"; the profile reader trims line keys, so it is looked up trimmed.
-    const std::string value = ReadProfileString(list, "Task", "Number").value_or("");
-    int count = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-    return error == std::errc() && end == value.data() + value.size() ? count : 0;
+// Locale-independent "12.34".
+std::string TwoDecimals(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    return std::string(text, result.ptr);
+}
+
+std::string TransferFailureReason(int result) {
+    switch (result) {
+        case InetTransfer::kUrlFailed: return Text("服务器拒绝了请求（HTTP 错误状态）或无法连接");
+        case InetTransfer::kLocalFileFailed: return Text("无法写入本地文件");
+        case InetTransfer::kReadFailed: return Text("连接中断，文件不完整");
+        case InetTransfer::kCancelled: return Text("已取消");
+        default: return Text("无法建立传输（结果代码 ") + std::to_string(result) + ")";
+    }
 }
 
 }  // namespace
@@ -58,13 +72,8 @@ bool DownloadRun::IsSafeFileName(const std::string& name) {
 }
 
 std::string DownloadRun::ProgressText(int64_t total, int64_t received) {
-    char text[64];
-    if (total <= 0) {
-        std::snprintf(text, sizeof text, "%.2f KB", static_cast<double>(received) / 1024.0);
-        return Text("已下载 ") + text;
-    }
-    std::snprintf(text, sizeof text, "%.2f%%", static_cast<double>(received) * 100.0 / static_cast<double>(total));
-    return text;
+    if (total <= 0) return Text("已下载 ") + TwoDecimals(static_cast<double>(received) / 1024.0) + " KB";
+    return TwoDecimals(static_cast<double>(received) * 100.0 / static_cast<double>(total)) + "%";
 }
 
 void DownloadRun::Cancel() {
@@ -73,36 +82,91 @@ void DownloadRun::Cancel() {
     if (transfer_) transfer_->Cancel();
 }
 
-bool DownloadRun::DownloadEntry(int entry, const std::string& link, const std::string& fileName) {
-    if (!IsSafeFileName(fileName)) {
-        log_.Write(Text("拒绝下载：第") + std::to_string(entry) + Text("项的文件名 \"") + fileName +
-                       Text("\" 会写到 libs/plugins 目录之外"),
-                   kError);
-        return false;
+void DownloadRun::ShowProgress(int64_t total, int64_t received, bool force) {
+    const uint64_t now = TickCount();
+    if (!force && now - lastShownTick_ < kProgressIntervalMs) return;
+    lastShownTick_ = now;
+    const double percent = total > 0 ? static_cast<double>(received) * 100.0 / static_cast<double>(total) : -1.0;
+    view_.SetProgress(ProgressText(total, received), percent);
+    eventPump_.ServePendingEvents(0);
+}
+
+bool DownloadRun::IsUpToDate(const std::filesystem::path& target, const std::string& sha256) const {
+    return !sha256.empty() && PathExists(target) && Sha256OfFile(target) == sha256;
+}
+
+std::string DownloadRun::DownloadFresh(const std::string& link, const std::filesystem::path& target) {
+    int64_t total = 0;
+    int64_t received = 0;
+    const int result = transfer_->HttpDownload(link, target, [&](int64_t t, int64_t r, int64_t, int64_t) {
+        total = t;
+        received = r;
+        ShowProgress(t, r, false);
+    });
+    ShowProgress(total, received, true);  // the last chunk is always shown
+    return result == InetTransfer::kFinished ? std::string() : TransferFailureReason(result);
+}
+
+std::string DownloadRun::DownloadVerified(const std::string& link, const std::filesystem::path& target,
+                                          const std::string& sha256) {
+    std::filesystem::path part = target;
+    part += ".part";
+    int64_t total = 0;
+    int64_t received = 0;
+    // Resume mode continues whatever an earlier, dropped run left in the part file.
+    const int result = transfer_->HttpDownload(
+        link, part,
+        [&](int64_t t, int64_t r, int64_t, int64_t) {
+            total = t;
+            received = r;
+            ShowProgress(t, r, false);
+        },
+        0);
+    ShowProgress(total, received, true);
+    if (result == InetTransfer::kCancelled) return TransferFailureReason(result);
+    // A part file that was already whole gets a 416 from the server: the digest decides, not the status.
+    if (Sha256OfFile(part) == sha256) {
+        std::error_code error;
+        std::filesystem::rename(part, target, error);
+        return error ? Text("无法写入本地文件") : std::string();
     }
+    if (result != InetTransfer::kFinished) return TransferFailureReason(result);  // the part file is kept
+    std::error_code error;
+    std::filesystem::remove(part, error);
+    return Text("校验值不符（文件已丢弃）");
+}
+
+std::string DownloadRun::DownloadEntry(int entry, const std::string& link, const UpdateEntry& item) {
     const std::string folder = entry == kPluginEntry ? "\\plugins\\" : "\\libs\\";
-    const auto onProgress = [this](int64_t total, int64_t received, int64_t, int64_t) {
-        const double percent = total > 0 ? static_cast<double>(received) * 100.0 / static_cast<double>(total) : -1.0;
-        view_.SetProgress(ProgressText(total, received), percent);
-        eventPump_.ServePendingEvents(0);
-    };
-    const int result = transfer_->HttpDownload(link, Path(folder + fileName), onProgress);
-    view_.SetLinkText(link);
-    if (result == InetTransfer::kFinished || result == InetTransfer::kCancelled) return true;
-    log_.Write(Text("下载失败：第") + std::to_string(entry) + Text("项 ") + fileName + Text("，链接 ") + link +
-                   Text("，结果代码 ") + std::to_string(result),
-               kError);
-    return false;
+    const std::filesystem::path target = Path(folder + item.fileName);
+    const std::string reason =
+        item.sha256.empty() ? DownloadFresh(link, target) : DownloadVerified(link, target, item.sha256);
+    if (!reason.empty() && !cancelled_)
+        log_.Write(Text("下载失败：第") + std::to_string(entry) + Text("项 ") + item.fileName + Text("，链接 ") + link +
+                       Text("，原因：") + reason,
+                   kError);
+    return reason;
 }
 
 std::string DownloadRun::FailureList() const {
     std::string list;
     for (const Failure& failure : failures_)
-        list += "\r\n" + std::to_string(failure.entry) + " (" + failure.fileName + ")";
+        list += "\r\n" + std::to_string(failure.entry) + " (" + failure.fileName + Text(")：") + failure.reason;
     return list;
 }
 
+void DownloadRun::ShowFinalStatus(int count) {
+    if (cancelled_)
+        view_.SetStatusText(Text("已取消"));
+    else if (failures_.empty())
+        view_.SetStatusText(Text("已完成"));
+    else
+        view_.SetStatusText(Text("部分失败（") + std::to_string(failures_.size()) + "/" + std::to_string(count) +
+                            Text("）"));
+}
+
 DownloadOutcome DownloadRun::Finish(int count) {
+    ShowFinalStatus(count);
     if (cancelled_) {
         log_.Write(Text("下载已取消"), kWarn);
         dialogs_.ShowMessage(Text("下载已取消") + (failures_.empty() ? "" : Text("，未完成的条目：") + FailureList()),
@@ -115,7 +179,6 @@ DownloadOutcome DownloadRun::Finish(int count) {
                              Text("信息"));
         return DownloadOutcome::SomeFailed;
     }
-    view_.SetStatusText(Text("已完成"));
     dialogs_.ShowMessage(Text("自动更新完成！"), Text("信息"));
     view_.CloseWindow();
     return DownloadOutcome::Completed;
@@ -134,31 +197,46 @@ DownloadOutcome DownloadRun::Run() {
         ~Reset() { run.running_ = false; run.transfer_ = nullptr; }
     } reset{*this};
 
-    const std::filesystem::path list = Path("\\MConfig\\source.vkr");
-    const int count = EntryCount(list);
+    const UpdateList list(ReadWholeFile(Path("\\MConfig\\source.vkr")).value_or(""));
+    const int count = list.EntryCount();
     if (count <= 0) return DownloadOutcome::NothingToDo;
     CreateFolder(Path("\\libs"));
     CreateFolder(Path("\\plugins"));
 
     for (int entry = 1; entry <= count && !cancelled_; ++entry) {
-        const std::string section = std::to_string(entry);
-        const std::string shareLink = ReadProfileString(list, section, "Durl").value_or("");
-        const std::string fileName = ReadProfileString(list, section, "DFiles").value_or("");
-        view_.SetQueueText(section + "/" + std::to_string(count));
+        const UpdateEntry item = list.Entry(entry);
+        view_.SetQueueText(std::to_string(entry) + "/" + std::to_string(count));
+        view_.SetFileName(item.fileName);
+        view_.SetProgress("00.00%", 0);
         eventPump_.ServePendingEvents(0);
+        if (!IsSafeFileName(item.fileName)) {
+            log_.Write(Text("拒绝下载：第") + std::to_string(entry) + Text("项的文件名 \"") + item.fileName +
+                           Text("\" 会写到 libs/plugins 目录之外"),
+                       kError);
+            failures_.push_back({entry, item.fileName, Text("文件名不安全")});
+            continue;
+        }
+        const std::string folder = entry == kPluginEntry ? "\\plugins\\" : "\\libs\\";
+        if (IsUpToDate(Path(folder + item.fileName), item.sha256)) {
+            view_.SetProgress(Text("已是最新"), 100);
+            log_.Write(Text("已是最新，跳过：第") + std::to_string(entry) + Text("项 ") + item.fileName, kInfo);
+            continue;
+        }
 
-        const std::string answer = Utf8ToAnsi(RawRequest(endpoints_.ResolveUrl(shareLink)));
+        const std::string answer = Utf8ToAnsi(RawRequest(endpoints_.ResolveUrl(item.shareLink)));
+        if (cancelled_) break;
         const bool parsed = answerView.Parse(answer);
         const std::string code = parsed ? answerView.GetText("code") : std::string();
         if (code != "200") {
             const std::string message = parsed ? answerView.GetText("msg") : std::string();
             log_.Write(Text("更新失败，错误代码：") + code + "\r\n" + message, kError);
-            dialogs_.ShowMessage(Text("未知错误，详情请看查Log文件") +
-                                     (failures_.empty() ? "" : Text("\r\n未能下载：") + FailureList()),
-                                 Text("信息："));
+            failures_.push_back({entry, item.fileName, Text("解析失败：") + (parsed ? code + " " + message : Text("无应答"))});
+            ShowFinalStatus(count);
+            dialogs_.ShowMessage(Text("未知错误，详情请看查Log文件\r\n未能下载：") + FailureList(), Text("信息："));
             return DownloadOutcome::ResolutionFailed;
         }
-        if (!DownloadEntry(entry, answerView.GetText("dow"), fileName)) failures_.push_back({entry, fileName});
+        if (std::string reason = DownloadEntry(entry, answerView.GetText("dow"), item); !reason.empty())
+            failures_.push_back({entry, item.fileName, std::move(reason)});
     }
     return Finish(count);
 }

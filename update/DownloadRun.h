@@ -4,20 +4,29 @@
 // direct link and downloads the file into "\libs\" (entry 4: "\plugins\").
 //
 // Compared with a run that only looks at the resolution: every failed download
-// is logged as an ERROR line and the run ends with a message naming the failed
-// entries (the completion message only when every entry arrived); a file name
-// that would leave "\libs\" or "\plugins\" (a ".." part, an absolute path, a
-// drive letter) is refused and counted as failed. An existing file is
-// replaced, never appended to. Cancel() stops the run between chunks.
+// is logged as an ERROR line and the run ends with a message naming each
+// failed entry and why (the completion message only when every entry
+// arrived); a file name that would leave "\libs\" or "\plugins\" (a ".." part,
+// an absolute path, a drive letter) is refused and counted as failed.
 //
-// Runs on the UI thread; the event pump is served after every chunk so the
-// window repaints and its "取消" button works.
+// An entry that publishes a digest ("Sha256") is skipped when the file in
+// place already has it, and is otherwise downloaded into "<name>.part": a
+// dropped download keeps that file and the next run continues it with a
+// range request; the result replaces the file only when its digest matches,
+// and a mismatch is discarded and reported. An entry without a digest is
+// downloaded afresh and replaces the file only when the transfer finished.
+//
+// Runs on the UI thread; the event pump is served (and the progress shown)
+// about 30 times a second, so the window repaints and "取消" works without the
+// redrawing slowing the transfer. Cancel() stops the run between chunks.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "update/InetTransfer.h"
 #include "update/UpdateEndpoints.h"
+#include "update/UpdateList.h"
 
 namespace vkr {
 
@@ -28,7 +37,7 @@ class LogWriter;
 
 enum class DownloadOutcome {
     NothingToDo,       // N is 0 or less, or no list
-    Completed,         // every entry stored; window closed
+    Completed,         // every entry stored or up to date; window closed
     ResolutionFailed,  // the service gave no direct link; later entries not tried
     SomeFailed,        // all entries tried, at least one not stored
     Cancelled,
@@ -56,12 +65,20 @@ private:
     struct Failure {
         int entry;
         std::string fileName;
+        std::string reason;  // in words, CP936
     };
 
     std::filesystem::path Path(const std::string& backslashPath) const;
-    bool DownloadEntry(int entry, const std::string& link, const std::string& fileName);
+    // "" when the entry is in place afterwards, otherwise why not.
+    std::string DownloadEntry(int entry, const std::string& link, const UpdateEntry& item);
+    std::string DownloadVerified(const std::string& link, const std::filesystem::path& target,
+                                 const std::string& sha256);
+    std::string DownloadFresh(const std::string& link, const std::filesystem::path& target);
+    bool IsUpToDate(const std::filesystem::path& target, const std::string& sha256) const;
+    void ShowProgress(int64_t total, int64_t received, bool force);
     std::string FailureList() const;
     DownloadOutcome Finish(int count);
+    void ShowFinalStatus(int count);
 
     DownloadView& view_;
     DialogService& dialogs_;
@@ -71,6 +88,7 @@ private:
     std::filesystem::path runDirectory_;
     InetTransfer* transfer_ = nullptr;
     std::vector<Failure> failures_;
+    uint64_t lastShownTick_ = 0;
     bool running_ = false;
     bool cancelled_ = false;
 };

@@ -1,12 +1,15 @@
 #include "update/FetchPage.h"
 
 #include <array>
+#include <memory>
 
 #include "platform/CodePage.h"
 #include "platform/EventPump.h"
+#include "support/CurlRequest.h"
+#include "support/CurlResponse.h"
+#include "support/CurlSession.h"
 #include "support/TextHelpers.h"
 #include "update/Cookies.h"
-#include "update/CurlSession.h"
 #include "update/RegexMatcher.h"
 #include "update/TextCodec.h"
 
@@ -32,6 +35,7 @@ std::string FailureMessage(int code) {
         case 711: utf8 = "711 发送请求失败!"; break;
         case 712: utf8 = "712 服务器未响应!"; break;
         case 713: utf8 = "713 读取数据失败!"; break;
+        case 714: utf8 = "714 返回数据过大!"; break;
     }
     return Utf8ToCp936(utf8);
 }
@@ -44,31 +48,6 @@ std::string ReplaceExact(std::string text, std::string_view from, std::string_vi
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-// Collects the final response: a new status line (after a redirect or an
-// interim 1xx answer) starts the block afresh.
-struct Exchange {
-    std::string headers;
-    std::string body;
-    bool headersComplete = false;
-};
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-    auto* exchange = static_cast<Exchange*>(user);
-    std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-        exchange->headers.clear();
-        exchange->headersComplete = false;
-    }
-    if (line == "\r\n" || line == "\n") exchange->headersComplete = true;
-    exchange->headers.append(line);
-    return size * count;
-}
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Exchange*>(user)->body.append(data, size * count);
-    return size * count;
 }
 
 // Failures that happen before the request is on the wire.
@@ -100,18 +79,23 @@ bool IsFollowedRedirect(const std::string& headers, bool noRedirect) {
     return headers[9] == '3' && ContainsIgnoringCase(headers, "\nLocation:");
 }
 
-std::string ToHttpUrl(std::string_view url, CURLU* parsed, bool* secure) {
-    if (curl_url_set(parsed, CURLUPART_URL, EscapeUrlBytes(Cp936ToUtf8(url)).c_str(), 0) != CURLUE_OK) return {};
+// The URL (CP936) as an http or https URL in UTF-8; "" when it does not parse,
+// names another scheme or no host.
+std::string ToHttpUrl(std::string_view url, bool* secure) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed ||
+        curl_url_set(parsed.get(), CURLUPART_URL, EscapeUrlBytes(Cp936ToUtf8(url)).c_str(), 0) != CURLUE_OK)
+        return {};
     char* scheme = nullptr;
     char* host = nullptr;
     std::string result;
-    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && *host) {
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && *host) {
         const std::string schemeText = scheme;
         if (schemeText == "http" || schemeText == "https") {
             *secure = schemeText == "https";
             char* full = nullptr;
-            if (curl_url_get(parsed, CURLUPART_URL, &full, 0) == CURLUE_OK) result = full;
+            if (curl_url_get(parsed.get(), CURLUPART_URL, &full, 0) == CURLUE_OK) result = full;
             curl_free(full);
         }
     }
@@ -120,31 +104,10 @@ std::string ToHttpUrl(std::string_view url, CURLU* parsed, bool* secure) {
     return result;
 }
 
-bool SetMethod(CURL* handle, int method, const std::string& body) {
-    const std::string text = MethodText(method);
-    if (text == "HEAD") return curl_easy_setopt(handle, CURLOPT_NOBODY, 1L) == CURLE_OK;
-    bool ok = true;
-    if (text == "POST" || !body.empty()) {
-        ok = curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK &&
-             curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, body.c_str()) == CURLE_OK;
-    }
-    if (text != "POST" && text != "GET") ok = ok && curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, text.c_str()) == CURLE_OK;
-    if (text == "GET" && !body.empty()) ok = ok && curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET") == CURLE_OK;
-    return ok;
-}
-
-bool SetHeaders(CURL* handle, CurlHeaderList& list, const std::string& block, bool sendsBody) {
-    size_t from = 0;
-    while (from < block.size()) {
-        size_t end = block.find("\r\n", from);
-        if (end == std::string::npos) end = block.size();
-        if (end > from && !list.Append(block.substr(from, end - from))) return false;
-        from = end + 2;
-    }
-    // libcurl would add its own lines for a body; the block alone decides.
-    if (sendsBody && !ContainsIgnoringCase(block, "Content-Type:") && !list.Append("Content-Type:")) return false;
-    if (sendsBody && !list.Append("Expect:")) return false;
-    return curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get()) == CURLE_OK;
+// The body FetchPage sends, if any: POST always, other methods when postData is not empty.
+std::optional<std::string_view> SentBody(const FetchPageOptions& options) {
+    if (MethodText(options.method) == "POST" || !options.postData.empty()) return options.postData;
+    return std::nullopt;
 }
 
 // The page text re-decoded from the charset its meta tag declares.
@@ -162,34 +125,48 @@ std::string DecodePage(const std::string& pageText, const std::string& bodyBytes
 class PageFetch {
 public:
     PageFetch(std::string_view url, const FetchPageOptions& options, FetchPageOutputs& out)
-        : url_(url), options_(options), out_(out) {}
+        : url_(url),
+          options_(options),
+          out_(out),
+          response_(StallSeconds(options), FetchPageOutputs::kMaxBodyBytes,
+                    CurlRequest::IsIdempotent(MethodText(options.method))) {}
 
     std::string Run();
 
 private:
-    int Prepare(CURL* handle, CURLU* parsed, CurlHeaderList& headers);
+    static int StallSeconds(const FetchPageOptions& options) {
+        return options.timeoutSeconds > 0 ? options.timeoutSeconds : kDefaultTimeoutSeconds;
+    }
+    int Prepare(CurlSession& session, CurlRequest& request);
+    int PrepareCredentials(CURL* handle) const;
+    int PrepareHeaders(CurlRequest& request) const;
     std::string Finish(bool brokeOff);
 
     std::string_view url_;
     const FetchPageOptions& options_;
     FetchPageOutputs& out_;
-    Exchange exchange_;
+    CurlResponse response_;
 };
 
 std::string PageFetch::Run() {
-    if (!EnsureCurlReady()) { out_.statusText = FailureMessage(700); return {}; }
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-    CurlEasy handle(curl_easy_init());
-    CurlHeaderList headers;
-    if (int failure = Prepare(handle.get(), parsed.get(), headers); failure != 0) {
+    // Page fetch follows the system proxy setting unless the caller names a proxy.
+    CurlSession session(ProxyRule::SystemProxy);
+    if (!session.handle()) { out_.statusText = FailureMessage(700); return {}; }
+    CurlRequest request(session.handle());
+    if (int failure = Prepare(session, request); failure != 0) {
         out_.statusText = FailureMessage(failure);
         return {};
     }
-    const CURLcode code = curl_easy_perform(handle.get());
+    const CURLcode code = curl_easy_perform(session.handle());
+    if (response_.stop() == CurlResponse::Stop::TooLarge) {
+        out_.statusText = FailureMessage(714);
+        return {};
+    }
     if (code != CURLE_OK) {
-        const bool responded = exchange_.headersComplete && !IsFollowedRedirect(exchange_.headers, options_.noRedirect);
+        const bool responded =
+            response_.headersComplete() && !IsFollowedRedirect(response_.headers(), options_.noRedirect);
         if (!responded) {
-            out_.statusText = FailureMessage(IsSendFailure(code, handle.get()) ? 711 : 712);
+            out_.statusText = FailureMessage(IsSendFailure(code, session.handle()) ? 711 : 712);
             return {};
         }
         out_.statusText = FailureMessage(713);
@@ -197,28 +174,32 @@ std::string PageFetch::Run() {
     return Finish(code != CURLE_OK);
 }
 
-int PageFetch::Prepare(CURL* handle, CURLU* parsed, CurlHeaderList& headers) {
+int PageFetch::Prepare(CurlSession& session, CurlRequest& request) {
     bool secure = false;
-    if (!parsed || ToHttpUrl(url_, parsed, &secure).empty()) return 701;
-    if (!handle || !ApplyTransportDefaults(handle)) return 702;
+    const std::string url = ToHttpUrl(url_, &secure);
+    if (url.empty()) return 701;
+    const int seconds = StallSeconds(options_);
+    CURL* handle = session.handle();
+    if (!session.Begin({seconds, seconds})) return 702;
     if (!options_.proxy.empty()) {
         // A named proxy serves the URL's own scheme only, like "http=host:port" for plain URLs.
-        const std::string proxy = "http://" + Cp936ToUtf8(options_.proxy);
-        if (curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str()) != CURLE_OK) return 702;
+        if (!request.SetProxy(Cp936ToUtf8(options_.proxy))) return 702;
         if (curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) != CURLE_OK) return 702;
     }
-    if (curl_easy_setopt(handle, CURLOPT_CURLU, parsed) != CURLE_OK) return 703;
+    if (!request.SetUrl(url)) return 701;
     if (curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) != CURLE_OK) return 703;
-    if (!SetMethod(handle, options_.method, options_.postData)) return 704;
+    if (!request.SetMethod(MethodText(options_.method), SentBody(options_))) return 704;
+    if (int failure = PrepareCredentials(handle); failure != 0) return failure;
+    // Supplied cookies switch the transport's cookie engine on, so cookies set
+    // along a redirect chain travel on; otherwise no cookie is kept at all.
+    if (options_.requestCookies && curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "") != CURLE_OK) return 708;
+    if (!request.SetFollowRedirects(!options_.noRedirect)) return 709;
+    if (int failure = PrepareHeaders(request); failure != 0) return failure;
+    if (!response_.Attach(handle)) return 711;
+    return 0;
+}
 
-    const long seconds = options_.timeoutSeconds > 0 ? options_.timeoutSeconds : kDefaultTimeoutSeconds;
-    // Each phase gets the time-out on its own: connecting, and then any stall
-    // of the exchange (no byte moving for that long), not the whole transfer.
-    if (curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, seconds) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, seconds) != CURLE_OK)
-        return 705;
-
+int PageFetch::PrepareCredentials(CURL* handle) const {
     if (!options_.userName.empty() && !options_.password.empty()) {
         if (curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) != CURLE_OK ||
             curl_easy_setopt(handle, CURLOPT_USERNAME, Cp936ToUtf8(options_.userName).c_str()) != CURLE_OK ||
@@ -231,28 +212,20 @@ int PageFetch::Prepare(CURL* handle, CURLU* parsed, CurlHeaderList& headers) {
             curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, Cp936ToUtf8(options_.proxyPassword).c_str()) != CURLE_OK)
             return 707;
     }
-    // Supplied cookies switch the transport's cookie engine on, so cookies set
-    // along a redirect chain travel on; otherwise no cookie is kept at all.
-    if (options_.requestCookies && curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "") != CURLE_OK) return 708;
-    if (curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, options_.noRedirect ? 0L : 1L) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L) != CURLE_OK)
-        return 709;
-
-    const std::string block = FetchPageHeaderBlock(options_.extraHeaders, options_.method, options_.requestCookies);
-    const bool sendsBody = MethodText(options_.method) == "POST" || !options_.postData.empty();
-    if (!SetHeaders(handle, headers, block, sendsBody)) return 710;
-
-    if (curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange_) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange_) != CURLE_OK)
-        return 711;
     return 0;
 }
 
+int PageFetch::PrepareHeaders(CurlRequest& request) const {
+    const std::string block = FetchPageHeaderBlock(options_.extraHeaders, options_.method, options_.requestCookies);
+    if (!request.AddHeaderBlock(block)) return 710;
+    // libcurl would add its own lines for a body; the block alone decides.
+    if (SentBody(options_) && !request.SuppressOwnHeadersUnlessGiven({"Content-Type", "Expect"})) return 710;
+    return request.ApplyHeaders() ? 0 : 710;
+}
+
 std::string PageFetch::Finish(bool brokeOff) {
-    if (exchange_.headers.empty()) return {};
-    std::string& headers = exchange_.headers;
+    if (response_.headers().empty()) return {};
+    const std::string& headers = response_.headers();
     out_.responseHeaders = headers;
     // A body that broke off keeps its 713 message: the status line alone would
     // pass a truncated page off as a success.
@@ -274,9 +247,9 @@ std::string PageFetch::Finish(bool brokeOff) {
     out_.responseCookies = ResponseCookies(headers);
     if (options_.mergeCookies && options_.requestCookies)
         out_.responseCookies = MergeCookies(*options_.requestCookies, out_.responseCookies);
-    out_.responseBody = exchange_.body;
-    std::string page = exchange_.body.substr(0, exchange_.body.find('\0'));
-    page = DecodePage(page, exchange_.body);
+    out_.responseBody = response_.body();
+    std::string page = response_.body().substr(0, response_.body().find('\0'));
+    page = DecodePage(page, response_.body());
     if (options_.eventPump) options_.eventPump->ServePendingEvents(0);
     return page;
 }

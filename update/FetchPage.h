@@ -5,9 +5,9 @@
 //
 // Failures never throw: the result is "" and statusText holds a numbered
 // message. How the stages of the transport map onto the numbers:
-//   700  libcurl cannot start (global init failed)
+//   700  libcurl cannot start (global init failed, or no transfer handle)
 //   701  the URL does not parse, or its scheme is not http/https, or it has no host
-//   702  no transfer handle, or the proxy cannot be set
+//   702  the transport defaults or the proxy cannot be set
 //   703  the host/port (the URL) cannot be set on the handle
 //   704  the method cannot be set
 //   705  the time-outs cannot be set
@@ -22,7 +22,13 @@
 //        time-out while reading): what arrived is still processed as the
 //        response (headers, cookies, body, text), and statusText keeps the 713
 //        message so that a truncated page is never taken for a complete one
+//   714  the answer is larger than FetchPageOutputs::kMaxBodyBytes (announced
+//        or received): abandoned, nothing is returned
 // No 706, as before.
+//
+// Without a named proxy the request follows the system proxy setting
+// (http_proxy, https_proxy, all_proxy, no_proxy). Redirects stop after 10.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +51,8 @@ struct FetchPageOptions {
     std::string proxy;  // "host:port"; "" direct
     std::string proxyUserName;
     std::string proxyPassword;
-    int timeoutSeconds = 0;  // 0 or less: 30
+    // Connecting, and any stall of the exchange (no byte moving); 0 or less: 30.
+    int timeoutSeconds = 0;
     bool mergeCookies = true;
     // Served between response-header lines and after the charset step, so a
     // window stays responsive; may be null.
@@ -55,6 +62,8 @@ struct FetchPageOptions {
 // Outputs are written only by the stages that produce them; a field keeps the
 // caller's value when the request fails before its stage.
 struct FetchPageOutputs {
+    static constexpr size_t kMaxBodyBytes = 64u << 20;
+
     std::string responseCookies;
     std::string responseHeaders;  // status line and header lines of the final response
     std::string location;         // last "Location: " line; untouched when none

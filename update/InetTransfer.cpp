@@ -1,15 +1,15 @@
 #include "update/InetTransfer.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <system_error>
 
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
-#include "update/CurlSession.h"
+#include "support/CurlRequest.h"
+#include "support/CurlResponse.h"
+#include "support/CurlSession.h"
 
 namespace vkr {
 namespace {
@@ -18,8 +18,7 @@ namespace {
 // in larger pieces (as the curl tool does), which are cut into such chunks.
 constexpr size_t kChunkBytes = 10240;
 constexpr long kReceiveBufferBytes = 102400;
-constexpr long kStallSeconds = 60;
-constexpr long kConnectSeconds = 30;
+constexpr int kTemporaryNameAttempts = 16;
 const char* const kFtpDefaultUser = "Anonymous";
 const char* const kFtpDefaultPassword = "Kaltin@";
 
@@ -43,17 +42,7 @@ public:
         announced_ = announcedLength;
         total_ = (announcedLength > 0 ? announcedLength : 0) + offset_;
         started_ = TickCount();
-        if (appendAt) {
-            file_ = std::fopen(target_.c_str(), "ab");
-        } else {
-            std::string pattern = target_.string() + ".part-XXXXXX";
-            int fd = mkstemp(pattern.data());
-            if (fd >= 0) {
-                temp_ = pattern;
-                file_ = fdopen(fd, "wb");
-                if (!file_) close(fd);
-            }
-        }
+        file_ = appendAt ? std::fopen(target_.c_str(), "ab") : CreateTemporary();
         if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
         return file_ != nullptr;
     }
@@ -99,6 +88,21 @@ public:
     bool writeFailed() const { return writeFailed_; }
 
 private:
+    // A new file beside the target under an unused name, created with the
+    // usual permissions (0666 less the umask), as the target itself would be.
+    std::FILE* CreateTemporary() {
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+            const std::filesystem::path name = target_.string() + ".part-" + std::to_string(random() % 1000000000);
+            if (std::FILE* file = std::fopen(name.c_str(), "wbx")) {  // "x": never an existing file
+                temp_ = name;
+                return file;
+            }
+        }
+        return nullptr;
+    }
+
     std::filesystem::path target_;
     std::filesystem::path temp_;
     TransferProgress progress_;
@@ -113,13 +117,13 @@ private:
     bool writeFailed_ = false;
 };
 
-// One transfer's state as seen from libcurl's write callback.
+// One transfer's state as seen from the body sink.
 struct TransferState {
     CURL* handle = nullptr;
     DownloadSink* sink = nullptr;
     std::optional<int64_t> resumeFrom;  // effective offset in resume mode
     bool isHttp = true;
-    int failure = 0;  // the result code decided inside the callback
+    int failure = 0;  // the result code decided inside the sink
 };
 
 int64_t AnnouncedLength(CURL* handle) {
@@ -151,35 +155,33 @@ bool OpenSinkFor(TransferState& state) {
     return true;
 }
 
-size_t OnData(char* data, size_t size, size_t count, void* user) {
-    auto& state = *static_cast<TransferState*>(user);
-    if (!state.sink->opened() && !OpenSinkFor(state)) return 0;
-    const size_t total = size * count;
-    for (size_t done = 0; done < total; done += kChunkBytes) {
-        if (!state.sink->Write(data + done, std::min(kChunkBytes, total - done))) {
+bool TakeChunk(TransferState& state, std::string_view data) {
+    if (!state.sink->opened() && !OpenSinkFor(state)) return false;
+    for (size_t done = 0; done < data.size(); done += kChunkBytes) {
+        if (!state.sink->Write(data.data() + done, std::min(kChunkBytes, data.size() - done))) {
             state.failure = state.sink->cancelled() ? InetTransfer::kCancelled : InetTransfer::kReadFailed;
-            return 0;
+            return false;
         }
     }
-    return total;
+    return true;
 }
 
-bool SetCommonOptions(CURL* handle, const std::string& url, TransferState& state) {
-    bool ok = ApplyTransportDefaults(handle);
-    ok = ok && curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectSeconds) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnData) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state) == CURLE_OK;
-    return ok;
+// The transport as both transfers use it: the system proxy setting, its
+// default time-outs and redirect cap, and the body streamed to the sink.
+bool Prepare(CurlSession& session, CurlRequest& request, CurlResponse& response, const std::string& url,
+             TransferState& state) {
+    response.SetBodySink([&state](std::string_view chunk) { return TakeChunk(state, chunk); });
+    bool ok = session.Begin({});
+    ok = ok && request.SetUrl(url);
+    ok = ok && curl_easy_setopt(session.handle(), CURLOPT_BUFFERSIZE, kReceiveBufferBytes) == CURLE_OK;
+    return ok && response.Attach(session.handle());
 }
 
 // Runs the transfer and settles the sink; returns 0 or the failure decided so far.
-int Perform(TransferState& state, CURLcode* code) {
+int Perform(TransferState& state, const CurlResponse& response, CURLcode* code) {
     *code = curl_easy_perform(state.handle);
     if (state.failure != 0) return state.failure;
+    if (response.stop() == CurlResponse::Stop::Cancelled) return InetTransfer::kCancelled;
     if (*code != CURLE_OK) return 0;
     // An empty body never reached the callback: the file is still to be made.
     if (!state.sink->opened() && !OpenSinkFor(state)) return state.failure;
@@ -241,26 +243,27 @@ int InetTransfer::HttpDownload(std::string_view url, const std::filesystem::path
     url_ = std::string(url);
     cancelRequested_ = false;
     try {
-        if (!EnsureCurlReady()) return kInternetFailed;
-        CurlEasy handle(curl_easy_init());
-        if (!handle) return kInternetFailed;
+        // File transfers follow the system proxy setting.
+        CurlSession session(ProxyRule::SystemProxy);
+        if (!session.handle()) return kInternetFailed;
+        CurlRequest request(session.handle());
+        CurlResponse response(0, CurlResponse::kNoCap, true);
+        response.SetCancelCheck([this] { return cancelRequested_.load(); });
         DownloadSink sink(path, std::move(progress), cancelRequested_);
-        TransferState state{handle.get(), &sink, std::nullopt, true, 0};
+        TransferState state{session.handle(), &sink, std::nullopt, true, 0};
         if (resumeOffset) state.resumeFrom = ExistingSize(path);
 
-        CurlHeaderList headers;
-        bool ok = headers.Append("Accept: */*") && headers.Append("Accept-Language: zh-cn") &&
-                  headers.Append("Accept-Encoding: gzip, deflate") &&
-                  headers.Append("User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)");
-        if (state.resumeFrom) ok = ok && headers.Append("Range:bytes=" + std::to_string(*state.resumeFrom) + "-");
-        ok = ok && SetCommonOptions(handle.get(), EscapeUrlBytes(Cp936ToUtf8(url)), state);
-        ok = ok && curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+        if (!Prepare(session, request, response, EscapeUrlBytes(Cp936ToUtf8(url)), state)) return kUrlFailed;
+        bool ok = request.AddHeader("Accept: */*") && request.AddHeader("Accept-Language: zh-cn") &&
+                  request.AddHeader("Accept-Encoding: gzip, deflate") &&
+                  request.AddHeader("User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)");
+        if (state.resumeFrom) ok = ok && request.AddHeader("Range:bytes=" + std::to_string(*state.resumeFrom) + "-");
+        ok = ok && request.ApplyHeaders() && request.SetFollowRedirects(true);
+        ok = ok && curl_easy_setopt(session.handle(), CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
         if (!ok) return kInternetFailed;
 
         CURLcode code = CURLE_OK;
-        const int result = Perform(state, &code);
+        const int result = Perform(state, response, &code);
         if (result != 0 || code == CURLE_OK) return result;
         return HttpFailure(code, state);
     } catch (const std::exception&) {
@@ -274,30 +277,33 @@ int InetTransfer::FtpDownload(std::string_view url, const std::filesystem::path&
     url_ = std::string(url);
     cancelRequested_ = false;
     try {
-        if (!EnsureCurlReady()) return kInternetFailed;
-        CurlEasy handle(curl_easy_init());
-        if (!handle) return kInternetFailed;
+        CurlSession session(ProxyRule::SystemProxy);
+        if (!session.handle()) return kInternetFailed;
+        CurlRequest request(session.handle());
+        CurlResponse response(0, CurlResponse::kNoCap, true);
+        response.SetCancelCheck([this] { return cancelRequested_.load(); });
         DownloadSink sink(path, std::move(progress), cancelRequested_);
-        TransferState state{handle.get(), &sink, std::nullopt, false, 0};
+        TransferState state{session.handle(), &sink, std::nullopt, false, 0};
         if (resumeOffset) state.resumeFrom = ExistingSize(path);
 
         const FtpUrlParts parts = SplitFtpUrl(url);
         const std::string ftpUrl = "ftp://" + Cp936ToUtf8(parts.host) + ":" + std::to_string(parts.port) +
                                    EscapeUrlBytes(Cp936ToUtf8(parts.remotePath));
-        bool ok = SetCommonOptions(handle.get(), ftpUrl, state);
-        ok = ok && curl_easy_setopt(handle.get(), CURLOPT_USERNAME,
-                                    Cp936ToUtf8(userName.value_or(kFtpDefaultUser)).c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(handle.get(), CURLOPT_PASSWORD,
+        if (!Prepare(session, request, response, ftpUrl, state)) return kFtpConnectFailed;
+        CURL* handle = session.handle();
+        bool ok = curl_easy_setopt(handle, CURLOPT_USERNAME, Cp936ToUtf8(userName.value_or(kFtpDefaultUser)).c_str()) ==
+                  CURLE_OK;
+        ok = ok && curl_easy_setopt(handle, CURLOPT_PASSWORD,
                                     Cp936ToUtf8(password.value_or(kFtpDefaultPassword)).c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK;
-        ok = ok && curl_easy_setopt(handle.get(), CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK;
+        ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK;
+        ok = ok && curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK;
         if (state.resumeFrom)
-            ok = ok && curl_easy_setopt(handle.get(), CURLOPT_RESUME_FROM_LARGE,
-                                        static_cast<curl_off_t>(*state.resumeFrom)) == CURLE_OK;
+            ok = ok && curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(*state.resumeFrom)) ==
+                           CURLE_OK;
         if (!ok) return kInternetFailed;
 
         CURLcode code = CURLE_OK;
-        const int result = Perform(state, &code);
+        const int result = Perform(state, response, &code);
         if (result != 0 || code == CURLE_OK) return result;
         return FtpFailure(code);
     } catch (const std::exception&) {

@@ -1,7 +1,8 @@
 #pragma once
 // Downloads one remote file into a local file, by HTTP(S) or FTP, streaming
 // chunk by chunk to disk (memory does not grow with the file) and reporting
-// progress after every chunk.
+// progress after every chunk. Both transfers follow the system proxy setting
+// (http_proxy, https_proxy, all_proxy, no_proxy); HTTP redirects stop after 10.
 //
 // A fresh download goes into a temporary file beside the target and replaces
 // the target only when the transfer finished (HTTP: a 2xx status) and, when
@@ -12,6 +13,7 @@
 // its real size, whatever offset was passed: the range asked for and the
 // progress both start there, so the file never holds a part twice. A server
 // that ignores the range (answers 200) gets the whole file written afresh.
+// A file the transfer creates gets the usual permissions (0666 less the umask).
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -66,7 +68,8 @@ public:
                     std::optional<std::string> password = std::nullopt, TransferProgress progress = {},
                     std::optional<int64_t> resumeOffset = std::nullopt);
 
-    // Asks the running transfer to stop before its next chunk (any thread).
+    // Asks the running transfer to stop before its next chunk, or while it
+    // waits or follows a redirect (any thread).
     void Cancel();
 
     const std::string& url() const { return url_; }

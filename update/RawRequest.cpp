@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "platform/CodePage.h"
+#include "support/CurlRequest.h"
+#include "support/CurlResponse.h"
+#include "support/CurlSession.h"
 #include "support/TextHelpers.h"
 #include "update/Cookies.h"
-#include "update/CurlSession.h"
 #include "update/FetchPage.h"
 
 namespace vkr {
 namespace {
 
 constexpr size_t kHeaderLimit = 5000;
-constexpr long kStallSeconds = 60;
+constexpr int kStallSeconds = 60;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -38,102 +41,61 @@ std::string AgentText(const std::string& extraHeaders) {
     return agent;
 }
 
-struct Exchange {
-    std::string headers;
-    std::string body;
-};
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-    auto* exchange = static_cast<Exchange*>(user);
-    std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) exchange->headers.clear();
-    exchange->headers.append(line);
-    return size * count;
-}
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Exchange*>(user)->body.append(data, size * count);
-    return size * count;
-}
-
-bool SetHeaderLines(CurlHeaderList& list, const std::string& block, bool sendsBody) {
-    size_t from = 0;
-    while (from < block.size()) {
-        size_t end = block.find("\r\n", from);
-        if (end == std::string::npos) end = block.size();
-        if (end > from && !list.Append(block.substr(from, end - from))) return false;
-        from = end + 2;
-    }
-    if (sendsBody && FindBytes(block, "Content-Type:", 0, true) == std::string::npos &&
-        !list.Append("Content-Type:"))
-        return false;
-    return !sendsBody || list.Append("Expect:");
-}
-
 std::string RequestUrl(std::string_view url) {
     const std::string authority = UrlHost(url) + ":" + std::to_string(UrlPort(url));
     return (IsSecure(url) ? "https://" : "http://") + Cp936ToUtf8(authority) +
            EscapeUrlBytes(Cp936ToUtf8(UrlPath(url)));
 }
 
-bool Configure(CURL* handle, std::string_view url, const RawRequestOptions& options, const std::string& block,
-               const std::string& body, CurlHeaderList& headers, Exchange& exchange) {
+// The body RawRequest sends: every method but GET and HEAD sends one, even empty.
+std::optional<std::string_view> SentBody(const std::string& method, const std::string& body) {
+    if (method == "GET" || method == "HEAD") return std::nullopt;
+    return body;
+}
+
+bool Configure(CurlSession& session, CurlRequest& request, std::string_view url, const RawRequestOptions& options,
+               const std::string& block, const std::string& body) {
     const std::string method = MethodText(options.method);
-    const bool sendsBody = method != "GET" && method != "HEAD";
-    bool ok = ApplyTransportDefaults(handle);
-    if (!options.proxy.empty()) {
-        const std::string proxy = "http://" + Cp936ToUtf8(options.proxy);
-        ok = ok && curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK;
-    }
-    ok = ok && curl_easy_setopt(handle, CURLOPT_URL, RequestUrl(url).c_str()) == CURLE_OK;
+    CURL* handle = session.handle();
+    bool ok = session.Begin({kStallSeconds, kStallSeconds});
+    if (!options.proxy.empty()) ok = ok && request.SetProxy(Cp936ToUtf8(options.proxy));
+    ok = ok && request.SetUrl(RequestUrl(url));
     ok = ok && curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK;
     ok = ok && curl_easy_setopt(handle, CURLOPT_USERAGENT, AgentText(block).c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, options.noRedirect ? 0L : 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kStallSeconds) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK;
-    if (method == "HEAD") {
-        ok = ok && curl_easy_setopt(handle, CURLOPT_NOBODY, 1L) == CURLE_OK;
-    } else if (sendsBody) {
-        ok = ok && curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK;
-        ok = ok && curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, body.c_str()) == CURLE_OK;
-        if (method != "POST") ok = ok && curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
-    }
-    ok = ok && SetHeaderLines(headers, block, sendsBody);
-    ok = ok && curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange) == CURLE_OK;
-    return ok;
+    ok = ok && request.SetFollowRedirects(!options.noRedirect);
+    ok = ok && request.SetMethod(method, SentBody(method, body));
+    ok = ok && request.AddHeaderBlock(block);
+    // libcurl would add its own lines for a body; the block alone decides.
+    if (SentBody(method, body)) ok = ok && request.SuppressOwnHeadersUnlessGiven({"Content-Type", "Expect"});
+    return ok && request.ApplyHeaders();
 }
 
 std::string Request(std::string_view url, const RawRequestOptions& options, RawRequestOutputs& out) {
-    if (!EnsureCurlReady()) return {};
-    CurlEasy handle(curl_easy_init());
-    if (!handle) return {};
+    // Raw requests follow the system proxy setting unless the caller names a proxy.
+    CurlSession session(ProxyRule::SystemProxy);
+    CurlRequest request(session.handle());
+    const std::string method = MethodText(options.method);
+    CurlResponse response(kStallSeconds, CurlResponse::kNoCap, CurlRequest::IsIdempotent(method));
 
     std::string ownHeaders;
     std::string& headerText = options.extraHeaders ? *options.extraHeaders : ownHeaders;
     const std::string block = RawRequestHeaderBlock(headerText, url, options.method, options.requestCookies);
     std::string ownBody;
     std::string& body = options.postBody ? *options.postBody : ownBody;
-    const bool isGet = MethodText(options.method) == "GET";
+    const bool isGet = method == "GET";
     const std::string sentBody = isGet ? std::string() : (body.empty() ? options.postData : body);
 
-    CurlHeaderList headers;
-    Exchange exchange;
-    if (!Configure(handle.get(), url, options, block, sentBody, headers, exchange)) return {};
+    if (!Configure(session, request, url, options, block, sentBody) || !response.Attach(session.handle())) return {};
     headerText = block;
     if (!isGet && body.empty()) body = options.postData;
 
-    curl_easy_perform(handle.get());  // a failed exchange shows as what arrived, possibly nothing
-    out.responseHeaders = exchange.headers.substr(0, kHeaderLimit);
+    curl_easy_perform(session.handle());  // a failed exchange shows as what arrived, possibly nothing
+    out.responseHeaders = response.headers().substr(0, kHeaderLimit);
     out.responseCookies = ResponseCookies(out.responseHeaders);
     if (options.mergeCookies && options.requestCookies)
         out.responseCookies = MergeCookies(*options.requestCookies, out.responseCookies);
-    return exchange.body;
+    return response.body();
 }
 
 }  // namespace

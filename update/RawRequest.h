@@ -4,6 +4,10 @@
 // Failures are not reported: callers judge the returned bytes (empty when the
 // request could not be set up or was not answered).
 //
+// Without a named proxy the request follows the system proxy setting
+// (http_proxy, https_proxy, all_proxy, no_proxy). Redirects stop after 10;
+// a connection or a stall gives up after 60 seconds.
+//
 // The request line is "<METHOD> <UrlPath(url)> HTTP/1.1"; libcurl's Host line
 // and (when the block has none) its User-Agent line come first, then the
 // header block below in its order.

@@ -10,6 +10,7 @@
 #include "update/FetchPage.h"
 #include "update/TextCodec.h"
 #include "update/UpdateEndpoints.h"
+#include "update/UpdateList.h"
 
 namespace vkr {
 namespace {
@@ -31,7 +32,7 @@ void ReportFailure(DialogService& dialogs, LogWriter& log, const std::string& re
 }  // namespace
 
 bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEndpoints& endpoints,
-                         const std::filesystem::path& runDirectory, EventPump* eventPump) {
+                         const std::filesystem::path& runDirectory, EventPump* eventPump, int timeoutSeconds) {
     log.Write("Carrying out Update", kInfo);
     log.Write(Utf8ToCp936("Updating new information from：") + endpoints.updateHost, kNotice);
     const std::filesystem::path target =
@@ -39,6 +40,7 @@ bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEnd
 
     FetchPageOptions options;
     options.eventPump = eventPump;
+    options.timeoutSeconds = timeoutSeconds;
     FetchPageOutputs outputs;
     FetchPage(endpoints.SourceListUrl(), options, &outputs);
     if (!IsSuccessStatus(outputs.statusText)) {
@@ -48,6 +50,11 @@ bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEnd
     const std::string list = Utf8ToAnsi(outputs.responseBody);
     if (list.empty()) {
         ReportFailure(dialogs, log, Utf8ToCp936("服务器返回了空的源"));
+        return false;
+    }
+    // A captive portal or a broken server answers 200 with a page: only a list may replace the list.
+    if (const std::string problem = UpdateList(list).Problem(); !problem.empty()) {
+        ReportFailure(dialogs, log, problem);
         return false;
     }
     if (!WriteWholeFile(target, list)) {

@@ -255,5 +255,20 @@ TEST_F(ApiRequests, SessionFailuresKeepWhatTheyHad) {
     EXPECT_FALSE(other.Initialize(standin.BaseUrl(), "wrong-key-123", StandinProcess::kBotQq));
 }
 
+// The stand-in's core knows only the 2.x poke names and takes any other for
+// a plain poke: each kind must arrive as the poke it names.
+TEST_F(ApiRequests, EveryPokeKindArrivesAsItsOwnPoke) {
+    MessageChain pokes;
+    for (int kind = 0; kind <= 5; ++kind) pokes.AddPoke(kind);
+    const SendResult sent = core.GetFriend(kFriend).SendFriendMessage(pokes);
+    ASSERT_EQ(sent.code, 0);
+
+    const std::string stored = core.MessageFromId(sent.messageId).ToText();  // after its "Source"
+    EXPECT_TRUE(stored.ends_with(
+        R"(},{"type":"Poke","name":"ChuoYiChuo"},{"type":"Poke","name":"BiXin"},{"type":"Poke","name":"DianZan"},)"
+        R"({"type":"Poke","name":"XinSui"},{"type":"Poke","name":"LiuLiuLiu"},{"type":"Poke","name":"FangDaZhao"}])"))
+        << stored;
+}
+
 }  // namespace
 }  // namespace vkr

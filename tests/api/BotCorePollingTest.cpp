@@ -4,6 +4,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "api/BotCore.h"
+#include "platform/EventPump.h"
 #include "tests/api/StandinProcess.h"
 #include "tests/support/RecordingServer.h"
 
@@ -55,22 +60,75 @@ private:
 class CallLog {
 public:
     void Add(std::string entry) {
-        std::lock_guard lock(mutex_);
-        entries_.push_back(std::move(entry));
+        {
+            std::lock_guard lock(mutex_);
+            entries_.push_back(std::move(entry));
+        }
+        added_.notify_all();
     }
     std::vector<std::string> Entries() {
         std::lock_guard lock(mutex_);
         return entries_;
     }
 
+    // True once an entry equal to entry has been added (false after 20 s: the test then fails).
+    bool AwaitEntry(const std::string& entry) {
+        std::unique_lock lock(mutex_);
+        return added_.wait_for(lock, std::chrono::seconds(20), [&] {
+            return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
+        });
+    }
+
 private:
     std::mutex mutex_;
+    std::condition_variable added_;
     std::vector<std::string> entries_;
 };
 
 std::string Describe(const MemberApi& member) {
     return std::to_string(member.GetTarget()) + "@" + std::to_string(member.GetGroup().GetTarget());
 }
+
+// The window thread of a GUI, played by the test's own thread: calls posted
+// from other threads run only when that thread serves its events, and a
+// blocking call (a message box shown from a worker) waits until then.
+class WindowThread : public EventPump {
+public:
+    void ServePendingEvents(int) override {
+        if (std::this_thread::get_id() != owner_) return;
+        std::unique_lock lock(mutex_);
+        while (!calls_.empty()) {
+            std::function<void()> call = std::move(calls_.front());
+            calls_.pop_front();
+            lock.unlock();
+            call();
+            lock.lock();
+        }
+    }
+
+    // Runs call on the window thread and returns once it has run.
+    void BlockingCall(std::function<void()> call) {
+        std::mutex doneMutex;
+        std::condition_variable doneChanged;
+        bool done = false;
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back([&] {
+                call();
+                std::lock_guard doneLock(doneMutex);
+                done = true;
+                doneChanged.notify_all();
+            });
+        }
+        std::unique_lock doneLock(doneMutex);
+        doneChanged.wait(doneLock, [&] { return done; });
+    }
+
+private:
+    const std::thread::id owner_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::deque<std::function<void()>> calls_;
+};
 
 size_t CountFetches(const std::vector<StandinProcess::Recorded>& requests, const std::string& query) {
     size_t fetches = 0;
@@ -235,6 +293,119 @@ TEST(BotCorePolling, AHandlerMayStopPolling) {
     ASSERT_TRUE(waits.AwaitWaits(1));
     core.StopPolling();  // collects the thread that stopped itself
     EXPECT_EQ(log.Entries(), std::vector<std::string>{"stop"});
+}
+
+// Restarting from a handler replaces the handler's own thread, which ends
+// once the handler returns; polling goes on in the new one.
+TEST(BotCorePolling, AHandlerMayRestartPolling) {
+    StandinProcess standin;
+    ASSERT_TRUE(standin.Ready()) << standin.Output();
+    BotCore core;  // the real waits
+    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), StandinProcess::kAuthKey, StandinProcess::kBotQq));
+    CallLog log;
+    int restarts = 0;
+    core.SetFriendMessageHandler([&](const MessageChain& chain, const FriendApi&) {
+        MessageChain copy = chain;
+        log.Add(copy.GetPlainText());
+        if (restarts++ < 2) core.StartPolling(5, 1);
+    });
+    core.StartPolling(5, 1);
+    for (const std::string text : {"one", "two", "three"}) {
+        ASSERT_TRUE(standin.Command("event friend 10001 " + text));
+        ASSERT_TRUE(log.AwaitEntry(text)) << text;
+        EXPECT_TRUE(core.IsPolling()) << text;
+    }
+    core.StopPolling();
+    EXPECT_FALSE(core.IsPolling());
+    EXPECT_EQ(log.Entries(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+// The window thread waits in StopPolling while a handler waits for the window
+// thread to show a message box: the wait serves the window's events.
+TEST(BotCorePolling, StoppingServesAMessageBoxThatAHandlerWaitsFor) {
+    StandinProcess standin;
+    ASSERT_TRUE(standin.Ready()) << standin.Output();
+    WindowThread window;
+    BotCore core;
+    core.SetEventPump(&window);
+    ASSERT_TRUE(core.Initialize(standin.BaseUrl(), StandinProcess::kAuthKey, StandinProcess::kBotQq));
+    CallLog log;
+    core.SetFriendMessageHandler([&](const MessageChain&, const FriendApi&) {
+        log.Add("handler waits");
+        window.BlockingCall([&] { log.Add("box shown"); });
+        log.Add("handler returns");
+    });
+    ASSERT_TRUE(standin.Command("event friend 10001 hello"));
+    core.StartPolling(5, 5);
+    ASSERT_TRUE(log.AwaitEntry("handler waits"));
+
+    core.StopPolling();
+    EXPECT_FALSE(core.IsPolling());
+    EXPECT_EQ(log.Entries(), (std::vector<std::string>{"handler waits", "box shown", "handler returns"}));
+}
+
+// An answer's numbers far outside 64 bits reach the handlers clamped, not
+// through an undefined cast.
+TEST(BotCorePolling, HostileNumbersInEventsAreClamped) {
+    RecordingServer server({200, R"({"code":0,"session":"S","data":[)"
+                                 R"({"type":"FriendRecallEvent","authorId":1e300,"messageId":-1e300,"time":1,"operator":1},)"
+                                 R"({"type":"GroupRecallEvent","authorId":1,"messageId":1e300,"time":1,"group":{"id":1e300},)"
+                                 R"("operator":{"id":-1e300,"memberName":"m","permission":"MEMBER","group":{"id":2}}}]})"});
+    WaitRecorder waits(3);  // the two events, then the fetch: then held
+    BotCore core(waits.Function());
+    ASSERT_TRUE(core.Initialize(server.Url(), "key-12345", 1));
+    CallLog log;
+    core.SetFriendRecallHandler([&](std::int64_t id, const FriendApi& author) {
+        log.Add(std::to_string(id) + " by " + std::to_string(author.GetTarget()));
+    });
+    core.SetGroupRecallHandler([&](std::int64_t id, const MemberApi& op) {
+        log.Add(std::to_string(id) + " by " + Describe(op));
+    });
+    core.StartPolling(1, 5);
+    ASSERT_TRUE(waits.AwaitWaits(3));
+    core.StopPolling();
+    const std::string low = std::to_string(std::numeric_limits<std::int64_t>::min());
+    const std::string high = std::to_string(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(log.Entries(), (std::vector<std::string>{low + " by " + high, high + " by " + low + "@2"}));
+}
+
+// The key rewrite's thread shuts the core down while the window thread
+// initialises it, and polling threads (whose handlers use the session and
+// restart polling) come and go: nothing may race (run under ThreadSanitizer).
+TEST(BotCoreThreads, InitializeShutdownAndPollingMayOverlap) {
+    RecordingServer server({200, R"({"code":0,"session":"S","messageId":7,"data":[)"
+                                 R"({"type":"FriendMessage","messageChain":[{"type":"Source","id":3}],"sender":{"id":5}}]})"});
+    BotCore core([](int, std::stop_token) {});  // no waits: the threads overlap as much as they can
+    std::atomic<int> handled = 0;
+    core.SetFriendMessageHandler([&](const MessageChain& chain, const FriendApi& sender) {
+        MessageChain copy = chain;
+        core.RecallMessage(copy);
+        core.GetFriend(sender.GetTarget());
+        if (++handled % 4 == 0) core.StartPolling(0, 1);
+    });
+    constexpr int kRounds = 20;
+    std::thread window([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            core.Initialize(server.Url(), "key-12345", 1);
+            core.StartPolling(0, 1);
+            std::vector<FriendApi> friends;
+            core.FriendList(friends);
+        }
+    });
+    std::thread rewrite([&] {
+        for (int i = 0; i < kRounds; ++i) core.Shutdown();
+    });
+    window.join();
+    rewrite.join();
+    core.Shutdown();
+    EXPECT_FALSE(core.IsPolling());
+    for (const auto& request : server.Requests()) {
+        const std::string& line = request.requestLine;
+        EXPECT_TRUE(line.starts_with("POST /auth ") || line.starts_with("POST /verify ") ||
+                    line.starts_with("POST /release ") || line.starts_with("POST /recall ") ||
+                    line.starts_with("GET /fetchMessage?") || line.starts_with("GET /friendList?"))
+            << line;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace vkr {
@@ -25,7 +27,12 @@ TEST(MessageChain, EachBuilderAppendsItsElement) {
         {"Xml", [](MessageChain& c) { c.AddXml("<a x=\"1\"/>"); }, R"({"type":"Xml","xml":"<a x=\"1\"/>"})"},
         {"Json as text", [](MessageChain& c) { c.AddJson(R"({"k":1})"); }, R"({"type":"Json","json":"{\"k\":1}"})"},
         {"App", [](MessageChain& c) { c.AddApp("c"); }, R"({"type":"App","content":"c"})"},
-        {"Poke default", [](MessageChain& c) { c.AddPoke(); }, R"({"type":"Poke","name":"Poke"})"},
+        {"Poke default", [](MessageChain& c) { c.AddPoke(); }, R"({"type":"Poke","name":"ChuoYiChuo"})"},
+        {"Poke 0", [](MessageChain& c) { c.AddPoke(0); }, R"({"type":"Poke","name":"ChuoYiChuo"})"},
+        {"Poke 1", [](MessageChain& c) { c.AddPoke(1); }, R"({"type":"Poke","name":"BiXin"})"},
+        {"Poke 2", [](MessageChain& c) { c.AddPoke(2); }, R"({"type":"Poke","name":"DianZan"})"},
+        {"Poke 3", [](MessageChain& c) { c.AddPoke(3); }, R"({"type":"Poke","name":"XinSui"})"},
+        {"Poke 4", [](MessageChain& c) { c.AddPoke(4); }, R"({"type":"Poke","name":"LiuLiuLiu"})"},
         {"Poke 5", [](MessageChain& c) { c.AddPoke(5); }, R"({"type":"Poke","name":"FangDaZhao"})"},
         {"Poke 7", [](MessageChain& c) { c.AddPoke(7); }, R"({"type":"Poke"})"},
         {"Poke -1", [](MessageChain& c) { c.AddPoke(-1); }, R"({"type":"Poke"})"},
@@ -97,6 +104,16 @@ TEST(MessageChain, ReadsReceivedChains) {
     chain.Load("not json");
     EXPECT_EQ(chain.GetPlainText(), "");
     EXPECT_EQ(chain.GetSourceId(), -1);
+}
+
+// Ids far outside 64 bits are clamped to its bounds, never cast as they are.
+TEST(MessageChain, HostileIdsAreClamped) {
+    MessageChain chain;
+    chain.Load(R"([{"type":"Source","id":1e300,"time":1},{"type":"Quote","id":-1e300,"origin":[]}])");
+    EXPECT_EQ(chain.GetSourceId(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(chain.GetQuoteId(), std::numeric_limits<std::int64_t>::min());
+    chain.Load(R"([{"type":"Source","id":-1e300},{"type":"Quote","id":1e300}])");
+    EXPECT_EQ(chain.QuoteSource(), std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(MessageChain, CopiesAreIndependent) {

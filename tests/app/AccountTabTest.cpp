@@ -27,7 +27,7 @@ TEST(AccountNumberRule, ReadsLikeTheAccountPageExpects) {
         {"99999999999999999999", INT64_MAX},          {"-9223372036854775808", INT64_MIN},
         {"-99999999999999999999", INT64_MIN},
     };
-    for (const auto& [text, number] : cases) EXPECT_EQ(AccountManager::ReadNumber(text), number) << text;
+    for (const auto& [text, number] : cases) EXPECT_EQ(AccountActivation::ReadNumber(text), number) << text;
 }
 
 class AccountTab : public testing::Test {

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -55,6 +56,7 @@ inline QString CaptionOf(const QWidget* control) {
     if (auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
     if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
     if (auto* pane = qobject_cast<const QTextEdit*>(control)) return pane->toPlainText();
+    if (auto* pane = qobject_cast<const QPlainTextEdit*>(control)) return pane->toPlainText();
     return {};
 }
 

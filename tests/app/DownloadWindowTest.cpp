@@ -85,7 +85,7 @@ TEST_F(DownloadWindowTest, CompletedRunFillsTheLabelsAndCloses) {
     window.findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
     EXPECT_EQ(LabelText(window, "透明标签5"), "2/2");
     EXPECT_EQ(LabelText(window, "透明标签4"), "100.00%");
-    EXPECT_EQ(LabelText(window, "透明标签2"), QString::fromStdString(servers_->FileUrl("b.jar")));
+    EXPECT_EQ(LabelText(window, "透明标签2"), "b.jar");
     EXPECT_EQ(LabelText(window, "透明标签8"), QStringLiteral("已完成"));
     EXPECT_EQ(window.findChild<QProgressBar*>(QStringLiteral("进度条"))->value(), 10000);
     EXPECT_FALSE(window.isVisible());
@@ -103,11 +103,42 @@ TEST_F(DownloadWindowTest, ResolutionFailureKeepsTheWindowOpen) {
     EXPECT_EQ(window.StartDownload(), DownloadOutcome::ResolutionFailed);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(LabelText(window, "透明标签5"), "2/2");
-    EXPECT_EQ(LabelText(window, "透明标签8"), QStringLiteral("未完成"));
+    EXPECT_EQ(LabelText(window, "透明标签8"), QStringLiteral("部分失败（1/2）"));
     EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("按钮1"))->isEnabled());
     const auto shown = dialogs_.ShownMessages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, Utf8ToCp936("未知错误，详情请看查Log文件"));
+    EXPECT_TRUE(shown[0].text.starts_with(Utf8ToCp936("未知错误，详情请看查Log文件")));
+}
+
+TEST_F(DownloadWindowTest, MixedRunTellsTheTruth) {
+    WriteWholeFile(run_.path() / "MConfig" / "source.vkr",
+                   "[Task]\r\n Number=3\r\n[1]\r\nDurl=https://s.cn/a\r\nDFiles=a.jar\r\n"
+                   "[2]\r\nDurl=https://s.cn/b\r\nDFiles=%E7%AC%AC%E4%BA%8C%E4%B8%AA%E6%96%87%E4%BB%B6-with-a-"
+                   "rather-long-name-that-does-not-fit-the-label-1.2.3.jar\r\n"
+                   "[3]\r\nDurl=https://s.cn/a\r\nDFiles=c.jar\r\n");
+    Resolve(R"({"code": "200", "dow": "{files}/files/gone.jar"})");
+    DownloadWindow window(dialogs_, log_, endpoints_, run_.path());
+    window.show();
+    EXPECT_EQ(window.StartDownload(), DownloadOutcome::SomeFailed);
+    EXPECT_EQ(LabelText(window, "透明标签5"), "3/3");
+    EXPECT_EQ(LabelText(window, "透明标签8"), QStringLiteral("部分失败（1/3）"));
+    EXPECT_EQ(LabelText(window, "透明标签2"), "c.jar");  // the entry of the moment, not an earlier link
+    const auto shown = dialogs_.ShownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(Utf8ToCp936("：服务器拒绝了请求")), std::string::npos) << shown[0].text;
+    EXPECT_TRUE(window.isVisible());
+    window.findChild<QPushButton*>(QStringLiteral("按钮2"))->click();  // nothing runs: "取消" closes
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DownloadWindowTest, LongEncodedNameIsDecodedAndElidedInTheMiddle) {
+    DownloadWindow window(dialogs_, log_, endpoints_, run_.path());
+    DownloadView& view = window;
+    view.SetFileName("%E7%AC%AC%E4%BA%8C-" + std::string(200, 'x') + "-end.jar");
+    const QString shown = LabelText(window, "透明标签2");
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("第二-x"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("-end.jar"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
 }
 
 }  // namespace

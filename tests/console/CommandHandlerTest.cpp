@@ -61,7 +61,8 @@ protected:
 struct CommandCase {
     std::string input;
     bool reachesMirai;
-    std::string paneShows;                // "" when the case shows nothing of its own
+    std::string paneShows;                // "" when the case shows nothing of its own; a message's
+                                          // leading "\r\n" is left out after a finished line
     std::optional<std::string> account;   // the Account line's raw value, when it is set
     std::string logShows = "";            // a relaunch empties the pane: its log tells
 };
@@ -69,23 +70,23 @@ struct CommandCase {
 TEST_F(CommandHandlerTest, EachLineRunsItsCommandOrReachesMirai) {
     const std::string doubleByte = Utf8ToCp936("张");
     const std::vector<CommandCase> cases = {
-        {"vkr help", false, "\r\n[VKR]vkr help   Get Help from VKR\r\n[VKR]vkr getServerKey/gerServerPort/getServerIP"
+        {"vkr help", false, "[VKR]vkr help   Get Help from VKR\r\n[VKR]vkr getServerKey/gerServerPort/getServerIP"
                             "   Get Information about HTTPApi\r\n[VKR]vkr start   Start VKR", {}},
         {"vkr help ", true, "", {}},
         {"vkr Help", true, "", {}},
         {"VKR start", true, "", {}},
         {"", true, "", {}},
-        {"vkr getServerIP", false, "\r\n[VKR]ServerIP is :", {}},
-        {"vkr getServerPort", false, "\r\n[VKR]ServerPort is :", {}},
-        {"vkr getServerKey", false, "\r\n[VKR]ServerKey is :\r\n[WARN]Please protect your key carefully.", {}},
+        {"vkr getServerIP", false, "[VKR]ServerIP is :", {}},
+        {"vkr getServerPort", false, "[VKR]ServerPort is :", {}},
+        {"vkr getServerKey", false, "[VKR]ServerKey is :\r\n[WARN]Please protect your key carefully.", {}},
         {"vkr setQQ", true, "", {}},
-        {"vkr setQQ 12345", false, "\r\n[VKR]VKR set QQ , you can manage your QQ in VKR.", "12345"},
+        {"vkr setQQ 12345", false, "[VKR]VKR set QQ , you can manage your QQ in VKR.", "12345"},
         {"vkr setQQ  12345", false, "", " 12345"},
         {"vkr setQQ " + doubleByte, false, "", doubleByte},
         {"vkr setQQ ", false, "", ""},
         {"vkr editServerKey", true, "", {}},
         {"vkr restart now", true, "", {}},
-        {"vkr start", false, "\r\n[VKR]VKR started.Listening to the more command...", {}},
+        {"vkr start", false, "[VKR]VKR started.Listening to the more command...", {}},
         {"vkr restart", false, "", {}, "#NOTICE#lock the command box.\r\n"},
         {"vkr fixhttp please", false, "", {}, "#NOTICE#Edited new ServerKey\r\n"},
         {"stop talking", true, "", {}},
@@ -111,6 +112,78 @@ TEST_F(CommandHandlerTest, EachLineRunsItsCommandOrReachesMirai) {
         if (!c.logShows.empty()) {
             EXPECT_NE(log.find(c.logShows), std::string::npos) << log;
         }
+    }
+}
+
+// A paste of several lines runs line by line, each as if typed and entered:
+// no line break reaches the account file or Mirai inside a command.
+TEST_F(CommandHandlerTest, APastedTextRunsLineByLine) {
+    const struct {
+        const char* name;
+        std::string pasted;
+        std::vector<std::string> lines;  // as logged, in order
+        std::string reachesMirai;
+        std::optional<std::string> account;
+    } cases[] = {
+        {"account then sections", "vkr setQQ 1\r\n[Evil]\r\nx=1", {"vkr setQQ 1", "[Evil]", "x=1"},
+         "[Evil]\r\nx=1\r\n", "1"},
+        {"bare line feeds, final break", "say a\nsay b\n", {"say a", "say b"}, "say a\r\nsay b\r\n", {}},
+        {"carriage returns, empty line kept", "vkr getServerIP\r\rsay c", {"vkr getServerIP", "", "say c"},
+         "\r\nsay c\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logBefore = TodaysLog().size();
+        ASSERT_TRUE(handler_->OnKeyPressed(CommandHandler::kEnterKey, c.pasted));
+
+        EXPECT_EQ(ReceivedSinceLastLook(), c.reachesMirai);
+        const std::string file = fixture::ReadText(runDir_ / "MConfig" / "QQ.vkr");
+        EXPECT_EQ(file.find("[Evil]"), std::string::npos) << file;
+        if (c.account) {
+            EXPECT_NE(file.find("[QQ]\r\nAccount=" + *c.account + "\r\n"), std::string::npos) << file;
+        }
+        const std::string log = TodaysLog().substr(logBefore);
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = log.find("#INFO#vkr input:" + line + "\r\n", at);
+            ASSERT_NE(at, std::string::npos) << line << " in order in\n" << log;
+            ++at;
+        }
+    }
+}
+
+// A command that would write a line break or a NUL into a file, hand Mirai
+// several commands, or store an empty key is refused with a warning, and
+// nothing is written, sent or started.
+TEST_F(CommandHandlerTest, RefusesWhatCannotBeStoredOrSentAsOneLine) {
+    fixture::WriteText(fixture::SettingsFile(runDir_), "authKey: OldKey123456\n");
+    const struct {
+        const char* name;
+        std::string command;  // handed to the command table as one command
+        std::string warning;
+    } cases[] = {
+        {"account with line feed", "vkr setQQ 1\n[Evil]", "line break"},
+        {"account with carriage return", "vkr setQQ 1\r[Evil]", "line break"},
+        {"account with NUL", std::string("vkr setQQ 1\0x", 13), "NUL"},
+        {"passthrough of two commands", "stop\nstop", "line break"},
+        {"key with NUL", std::string("vkr editServerKey New\0Key", 25), "NUL"},
+        {"empty key", "vkr editServerKey ", "The new ServerKey is empty."},
+    };
+    const std::string accountFile = fixture::ReadText(runDir_ / "MConfig" / "QQ.vkr");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t paneBefore = pane_.Size();
+        const size_t boxChanges = view_.States().size();
+        handler_->Handle(c.command);
+
+        EXPECT_EQ(ReceivedSinceLastLook(), "");
+        const std::string shown = pane_.Text().substr(paneBefore);
+        EXPECT_TRUE(shown.starts_with("\r\n[WARN]")) << shown;
+        EXPECT_NE(shown.find(c.warning), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("[VKR]VKR set"), std::string::npos) << shown;
+        EXPECT_EQ(fixture::ReadText(runDir_ / "MConfig" / "QQ.vkr"), accountFile);
+        EXPECT_EQ(fixture::ReadText(fixture::SettingsFile(runDir_)), "authKey: OldKey123456\n");
+        EXPECT_EQ(view_.States().size(), boxChanges) << "no key rewrite started";
     }
 }
 

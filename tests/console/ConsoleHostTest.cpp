@@ -98,7 +98,7 @@ TEST_F(ConsoleHostTest, LaunchReadsServerInformationAndWritesItsLinesInOrder) {
     std::string pane = pane_.Text();
     EXPECT_EQ(pane.rfind("\r\n[VKR]VKR Start...\r\n[VKR]Creating Mirai Core as well as Velkorin-Core...", 0), 0u)
         << "the pane is emptied before the reader starts";
-    size_t started = pane.find("\r\n[VKR]VKR started.Listening to the more command...");
+    size_t started = pane.find("[VKR]VKR started.Listening to the more command...");
     size_t aiming = pane.find("\r\n[VKR]VKR is aiming to build a more environment");
     ASSERT_NE(started, std::string::npos);
     EXPECT_GT(aiming, started);
@@ -116,6 +116,16 @@ TEST_F(ConsoleHostTest, LaunchReadsServerInformationAndWritesItsLinesInOrder) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     EXPECT_NE(third, std::string::npos);
+}
+
+TEST_F(ConsoleHostTest, ServerInformationIsReadAfterTheStartLinesHaveLeftThePane) {
+    pane_.ApplyOptions(PaneOptions{ColourMode::Colour, 2});
+    host_->Launch();
+    EXPECT_EQ(pane_.Find(kAddressMarker), std::string::npos) << pane_.Text();
+    ServerAddress server = host_->Server();
+    EXPECT_EQ(server.ip, "127.0.0.1");
+    EXPECT_EQ(server.port, std::to_string(port_));
+    EXPECT_EQ(server.key, "LaunchKey12345");
 }
 
 TEST_F(ConsoleHostTest, StopRunsTheCoreShutdownFirstAndEndsMirai) {
@@ -166,7 +176,7 @@ TEST_F(ConsoleHostTest, SlowMiraiIsReportedAndPickedUpWhenItsLinesArrive) {
     unsetenv("VKR_STANDIN_STARTUP_MS");
 
     std::string pane = pane_.Text();
-    size_t warning = pane.find("\r\n[WARN]");
+    size_t warning = pane.find("[WARN]");
     ASSERT_NE(warning, std::string::npos);
     EXPECT_EQ(pane.find("[WARN]", warning + 3), std::string::npos) << "one warning line\n" << pane;
     EXPECT_EQ(host_->Server().ip, "");

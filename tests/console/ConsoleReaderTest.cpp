@@ -16,13 +16,6 @@ using namespace std::chrono_literals;
 
 constexpr int kPatienceMs = 10000;
 
-// Each chunk arrives as "\r\n" + chunk; the source below never writes "\r",
-// so dropping every "\r\n" gives back exactly what the child wrote.
-std::string WithoutChunkBreaks(std::string text) {
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 2);
-    return text;
-}
-
 class ConsoleReaderTest : public ::testing::Test {
 protected:
     ~ConsoleReaderTest() override {
@@ -43,15 +36,15 @@ protected:
     ConsoleReader reader{pipe, pane};
 };
 
-TEST_F(ConsoleReaderTest, EachChunkStartsOnANewLine) {
-    ASSERT_TRUE(pipe.Start(R"(sh -c "printf 'A\r\nB\r\n'; read go; printf 'C\r\n'")"));
+TEST_F(ConsoleReaderTest, ChunksJoinAsTheChildPrintedThem) {
+    ASSERT_TRUE(pipe.Start(R"(sh -c "printf 'A\r\nB'; read go; printf 'C\r\n'")"));
     reader.Start();
-    ASSERT_TRUE(WaitForPaneSize(8));
+    ASSERT_TRUE(WaitForPaneSize(4));
     std::string go = "go";
     ASSERT_TRUE(pipe.WriteLine(go));
     ASSERT_TRUE(reader.WaitUntilEnded(kPatienceMs)) << "the reader ends once the child has ended";
-    // A and B came in one chunk, C in a second, which shows as an empty line before C.
-    EXPECT_EQ(pane.Text(), "\r\nA\r\nB\r\n\r\nC\r\n");
+    // B and C came in two chunks: still one line, and no empty line between chunks.
+    EXPECT_EQ(pane.Text(), "A\r\nBC\r\n");
 }
 
 TEST_F(ConsoleReaderTest, OutputWaitingWhenTheChildEndedIsShown) {
@@ -59,16 +52,17 @@ TEST_F(ConsoleReaderTest, OutputWaitingWhenTheChildEndedIsShown) {
     while (pipe.IsRunning()) std::this_thread::sleep_for(10ms);
     reader.Start();
     ASSERT_TRUE(reader.WaitUntilEnded(kPatienceMs));
-    EXPECT_EQ(pane.Text(), "\r\nlast words");
+    EXPECT_EQ(pane.Text(), "last words");
 }
 
 TEST_F(ConsoleReaderTest, OutputBeyondThePipeCapacityArrivesComplete) {
+    pane.ApplyOptions(PaneOptions{ColourMode::Colour, 0});
     ASSERT_TRUE(pipe.Start(R"(sh -c "seq 1 100000")"));
     reader.Start();
     ASSERT_TRUE(reader.WaitUntilEnded(kPatienceMs));
     std::string expected;
     for (int i = 1; i <= 100000; ++i) expected += std::to_string(i) + "\n";
-    EXPECT_EQ(WithoutChunkBreaks(pane.Text()), expected);
+    EXPECT_EQ(pane.Text(), expected);
 }
 
 TEST_F(ConsoleReaderTest, StopEndsAWaitingReaderAndStartBeginsAnew) {
@@ -83,8 +77,8 @@ TEST_F(ConsoleReaderTest, StopEndsAWaitingReaderAndStartBeginsAnew) {
     reader.Start();  // replaces the reader just started; still one reader
     std::string line = "echo";
     ASSERT_TRUE(pipe.WriteLine(line));
-    ASSERT_TRUE(WaitForPaneSize(8));
-    EXPECT_EQ(pane.Text(), "\r\necho\r\n");
+    ASSERT_TRUE(WaitForPaneSize(6));
+    EXPECT_EQ(pane.Text(), "echo\r\n");
     reader.Stop();
     EXPECT_FALSE(reader.IsReading());
 }

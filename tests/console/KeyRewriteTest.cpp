@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/CodePage.h"
 #include "tests/console/ConsoleHostFixture.h"
 
 namespace vkr {
@@ -68,22 +69,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   "does not hold"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(KeyRewriteTest, RewritesEveryKeyLineAndTheRestartedMiraiReportsTheNewKey) {
+struct KeyCase {
+    const char* name;
+    std::string oldKey;  // UTF-8, as the settings file holds it
+    std::string newKey;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyRewriteKeyTest : public KeyRewriteTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// The settings file is UTF-8 while the program's texts are CP936: a key with
+// Chinese characters is found and written in UTF-8, and Mirai reports it back.
+TEST_P(KeyRewriteKeyTest, RewritesEveryKeyLineAndTheRestartedMiraiReportsTheNewKey) {
+    const KeyCase& c = GetParam();
     if (!InstallStandin()) GTEST_SKIP() << "the Mirai stand-in was not built";
     const int port = FreePort();
-    const std::string before = fixture::SettingsText(port, "OldKey123456") + "# authKey: OldKey123456 (spare)\n";
+    const std::string before = fixture::SettingsText(port, c.oldKey) + "# authKey: " + c.oldKey + " (spare)\n";
     fixture::WriteText(Settings(), before);
     host_->Launch();
-    ASSERT_EQ(host_->Server().key, "OldKey123456");
+    ASSERT_EQ(host_->Server().key, Utf8ToCp936(c.oldKey));
     rewrite_ = std::make_unique<KeyRewrite>(*host_, Services());
 
-    rewrite_->Start("vkr editServerKey NewKey654321");
-    EXPECT_EQ(rewrite_->PendingKeyCommand(), "vkr editServerKey NewKey654321");
+    const std::string command = "vkr editServerKey " + Utf8ToCp936(c.newKey);
+    rewrite_->Start(command);
+    EXPECT_EQ(rewrite_->PendingKeyCommand(), command);
     rewrite_->Wait();
 
     EXPECT_EQ(fixture::ReadText(Settings()),
-              fixture::SettingsText(port, "NewKey654321") + "# authKey: NewKey654321 (spare)\n");
-    EXPECT_EQ(host_->Server().key, "NewKey654321");
+              fixture::SettingsText(port, c.newKey) + "# authKey: " + c.newKey + " (spare)\n");
+    EXPECT_EQ(host_->Server().key, Utf8ToCp936(c.newKey));
     EXPECT_EQ(host_->Server().port, std::to_string(port));
     EXPECT_EQ(fixture::JavaProcessesIn(runDir_).size(), 1u);
     EXPECT_TRUE(pane_.Text().ends_with(
@@ -98,6 +113,32 @@ TEST_F(KeyRewriteTest, RewritesEveryKeyLineAndTheRestartedMiraiReportsTheNewKey)
         at = log.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << " in order in\n" << log;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyRewriteKeyTest,
+                         ::testing::Values(KeyCase{"Ascii", "OldKey123456", "NewKey654321"},
+                                           KeyCase{"Chinese", "旧钥匙Key12345", "新钥匙Key54321"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A new key that the file cannot hold as one line, or an empty one, is
+// refused at once: no thread, no box change, the file untouched.
+TEST_F(KeyRewriteTest, RefusesANewKeyThatIsEmptyOrHoldsALineBreak) {
+    const std::string file = "port: 8080\nauthKey: OldKey123456\n";
+    fixture::WriteText(Settings(), file);
+    serverInfo_.Set({"127.0.0.1", "8080", "OldKey123456"});
+    rewrite_ = std::make_unique<KeyRewrite>(*host_, Services());
+    for (const std::string newKey : {"", "New\nKey", "New\rKey", "NewKey\r\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(newKey));
+        const size_t paneBefore = pane_.Size();
+        rewrite_->Start("vkr editServerKey " + newKey);
+        rewrite_->Wait();
+        EXPECT_EQ(fixture::ReadText(Settings()), file);
+        const std::string shown = pane_.Text().substr(paneBefore);
+        EXPECT_TRUE(shown.starts_with("\r\n[WARN]The new ServerKey ")) << shown;
+        EXPECT_TRUE(shown.ends_with(" The ServerKey was not changed.")) << shown;
+        EXPECT_TRUE(view_.States().empty());
+    }
+    EXPECT_EQ(TodaysLog().find("Ban The input box"), std::string::npos);
 }
 
 // A rewrite still relaunching when the program closes must end promptly and

@@ -1,13 +1,24 @@
 #include "support/HttpClient.h"
 
+#include "support/CurlSession.h"
 #include "support/JsonDocument.h"
 
+#include "tests/support/ProxyVariables.h"
 #include "tests/support/RecordingServer.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vkr {
@@ -21,6 +32,101 @@ std::vector<std::string> ChosenHeaders(const RecordingServer::Recorded& request)
         if (line.rfind("Host: ", 0) != 0 && line.rfind("Content-Length: ", 0) != 0) chosen.push_back(line);
     return chosen;
 }
+
+// A raw HTTP server on 127.0.0.1 that lets a test script each answer: the
+// n-th request (counted over all connections, from 0) gets the bytes the
+// script returns, after which the connection stays open for the next request
+// or, when the script says so, is closed. Empty bytes with close: the request
+// is read and the connection closed without an answer.
+class ScriptedServer {
+public:
+    struct Reply {
+        std::string bytes;
+        bool close = false;
+    };
+    using Script = std::function<Reply(size_t index)>;
+
+    explicit ScriptedServer(Script script) : script_(std::move(script)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        listen(listener_, 16);
+        acceptor_ = std::thread([this] { AcceptLoop(); });
+    }
+    ~ScriptedServer() {
+        shutdown(listener_, SHUT_RDWR);
+        {
+            std::lock_guard lock(mutex_);
+            for (int connection : connections_) shutdown(connection, SHUT_RDWR);
+        }
+        acceptor_.join();
+        for (auto& worker : workers_) worker.join();
+        for (int connection : connections_) close(connection);
+        close(listener_);
+    }
+
+    std::string Url(const std::string& path = "") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+    }
+    size_t RequestCount() const { return requests_; }
+
+    // An answer with the given body and a Content-Length, or (announced false)
+    // one that ends when the connection closes.
+    static std::string Answer(const std::string& body, bool announced = true) {
+        return "HTTP/1.1 200 OK\r\n" +
+               (announced ? "Content-Length: " + std::to_string(body.size()) + "\r\n" : std::string()) + "\r\n" +
+               body;
+    }
+
+private:
+    void AcceptLoop() {
+        for (;;) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            std::lock_guard lock(mutex_);
+            connections_.push_back(connection);
+            workers_.emplace_back([this, connection] { Serve(connection); });
+        }
+    }
+
+    // Requests here carry their whole body in the packets before the blank
+    // line's end is seen, which is all these tests send.
+    void Serve(int connection) {
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0) return;
+            pending.append(buffer, static_cast<size_t>(got));
+            if (pending.find("\r\n\r\n") == std::string::npos) continue;
+            pending.clear();
+            const Reply reply = script_(requests_++);
+            for (size_t sent = 0; sent < reply.bytes.size();) {
+                const ssize_t n = send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+            if (reply.close) {
+                shutdown(connection, SHUT_RDWR);
+                return;
+            }
+        }
+    }
+
+    Script script_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<int> connections_;
+    std::vector<std::thread> workers_;
+    std::atomic<size_t> requests_ = 0;
+};
 
 const std::string kUserAgent = "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)";
 const std::string kBoundary = "ZnGpDtePMx0KrHh_G0X99Yef9r8JZsRJSXC";
@@ -120,12 +226,13 @@ TEST(HttpClient, FailedExchangesGiveAnEmptyBody) {
     EXPECT_EQ(client.Request(silent.Url(), shortWait), "");
     EXPECT_EQ(silent.Requests().size(), 1u);  // it was sent, then given up on
 
-    // No timeout at all: only the cancel check can end this exchange.
+    // -1 is the transport's defaults, not an endless wait; the cancel check ends it sooner.
     HttpClient cancelled;
     cancelled.SetCancelCheck([&] { return silent.Requests().size() == 2; });
     HttpRequestOptions noTimeout;
     noTimeout.timeoutSeconds = -1;
     EXPECT_EQ(cancelled.Request(silent.Url(), noTimeout), "");
+    EXPECT_EQ(cancelled.LastResult(), HttpClient::kExchangeFailed);
 
     std::string refusedUrl;
     {
@@ -133,7 +240,112 @@ TEST(HttpClient, FailedExchangesGiveAnEmptyBody) {
         refusedUrl = gone.Url("auth");
     }
     EXPECT_EQ(client.Post(refusedUrl, "{}"), "");
-    EXPECT_EQ(HttpClient().Get("auth"), "");  // no base URL set: the path alone
+    EXPECT_EQ(client.LastResult(), HttpClient::kExchangeFailed);
+}
+
+TEST(HttpClient, EveryDefaultTimeoutIsFinite) {
+    struct Case {
+        TransportTimeouts given, effective;
+    } cases[] = {{{-1, -1}, {CurlSession::kDefaultConnectSeconds, CurlSession::kDefaultStallSeconds}},
+                 {{0, 0}, {CurlSession::kDefaultConnectSeconds, CurlSession::kDefaultStallSeconds}},
+                 {{5, 7}, {5, 7}}};
+    for (const auto& c : cases) {
+        const TransportTimeouts effective = CurlSession::Effective(c.given);
+        EXPECT_EQ(effective.connectSeconds, c.effective.connectSeconds) << c.given.connectSeconds;
+        EXPECT_EQ(effective.stallSeconds, c.effective.stallSeconds) << c.given.stallSeconds;
+    }
+}
+
+// Without a base URL (account management never enabled) a path alone is no
+// URL: nothing may be looked up or sent, whatever libcurl would guess from it.
+TEST(HttpClient, UrlWithoutHostIsRefusedBeforeTheTransport) {
+    RecordingServer server;
+    const std::string hostLike = "127.0.0.1:" + server.Url().substr(17);  // "127.0.0.1:<port>/"
+    struct Case {
+        const char* name;
+        std::optional<std::string> baseUrl;
+        std::string path;
+    } cases[] = {{"no base URL", std::nullopt, "release"},
+                 {"empty base URL", std::string(), "release"},
+                 {"a host guessed from the path", std::nullopt, hostLike + "release"}};
+    for (const auto& c : cases) {
+        HttpClient client;
+        if (c.baseUrl) client.SetBaseUrl(*c.baseUrl);
+        EXPECT_EQ(client.PostPath(c.path, "{\"sessionKey\":\"K\"}"), "") << c.name;
+        EXPECT_EQ(client.LastResult(), HttpClient::kExchangeFailed) << c.name;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// The session key must never travel through the user's proxy.
+TEST(HttpClient, ConnectsDirectlyWhateverTheProxyVariablesSay) {
+    RecordingServer proxy;
+    RecordingServer api;
+    const test::ProxyVariables variables({{"http_proxy", proxy.Url()}, {"https_proxy", proxy.Url()},
+                                          {"all_proxy", proxy.Url()}});
+    HttpClient client;
+    client.SetBaseUrl(api.Url());
+    EXPECT_EQ(client.PostPath("auth", "{\"authKey\":\"secret\"}"), "{\"code\":0}");
+    EXPECT_EQ(api.Requests().size(), 1u);
+    EXPECT_TRUE(proxy.Requests().empty());
+}
+
+// The server reads the second request on the kept-alive connection and closes
+// it unanswered. libcurl would send the request again on a new connection: a
+// GET may go twice, but a POST (a message) may already have been acted on.
+TEST(HttpClient, NeverResendsAPostThatMayHaveArrived) {
+    struct Case {
+        HttpMethod method;
+        size_t requestsReceived;
+        std::string answer;
+        int result;
+    } cases[] = {{HttpMethod::Post, 2, "", HttpClient::kExchangeFailed},
+                 {HttpMethod::Get, 3, "second", HttpClient::kExchanged}};
+    for (const auto& c : cases) {
+        ScriptedServer server([](size_t index) {
+            if (index == 1) return ScriptedServer::Reply{"", true};
+            return ScriptedServer::Reply{ScriptedServer::Answer(index == 0 ? "first" : "second")};
+        });
+        HttpClient client;
+        HttpRequestOptions options;
+        options.method = c.method;
+        options.body = "{}";
+        EXPECT_EQ(client.Request(server.Url("sendFriendMessage"), options), "first");
+        EXPECT_EQ(client.Request(server.Url("sendFriendMessage"), options), c.answer);
+        EXPECT_EQ(client.LastResult(), c.result);
+        EXPECT_EQ(server.RequestCount(), c.requestsReceived);
+    }
+}
+
+TEST(HttpClient, AnswersOverTheCapAreAbandoned) {
+    const std::string overCap(HttpClient::kMaxAnswerBytes + 1, 'x');
+    struct Case {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"announced", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(overCap.size()) + "\r\n\r\nxx"},
+        {"unannounced", ScriptedServer::Answer(overCap, false)},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server([&](size_t) { return ScriptedServer::Reply{c.reply, true}; });
+        HttpClient client;
+        EXPECT_EQ(client.Request(server.Url()), "") << c.name;
+        EXPECT_EQ(client.LastResult(), HttpClient::kAnswerTooLarge) << c.name;
+    }
+    // At the cap itself the answer is whole.
+    const std::string atCap(HttpClient::kMaxAnswerBytes, 'x');
+    ScriptedServer server([&](size_t) { return ScriptedServer::Reply{ScriptedServer::Answer(atCap, false), true}; });
+    HttpClient client;
+    EXPECT_EQ(client.Request(server.Url()).size(), atCap.size());
+    EXPECT_EQ(client.LastResult(), HttpClient::kExchanged);
+}
+
+TEST(HttpClient, AnExceptionInsideTheTransferEndsItAsFailed) {
+    RecordingServer silent({200, "{}", true});
+    HttpClient client;
+    client.SetCancelCheck([]() -> bool { throw std::runtime_error("cancel check failed"); });
+    EXPECT_EQ(client.Request(silent.Url()), "");
+    EXPECT_EQ(client.LastResult(), HttpClient::kExchangeFailed);
 }
 
 TEST(HttpClient, KeepsOneConnectionPerClientAndCopiesGetTheirOwn) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include "tests/TempDir.h"
 #include "tests/update/Fakes.h"
 #include "tests/update/UpdateServers.h"
+#include "update/FileDigest.h"
 
 namespace vkr {
 namespace {
@@ -19,6 +21,7 @@ struct Entry {
     std::string link;      // Durl (UTF-8 here, stored as CP936)
     std::string fileName;  // DFiles (UTF-8 here, stored as CP936)
     nlohmann::json answer;  // what the resolution service says for link
+    std::string sha256;     // published digest; "" publishes none
 };
 
 std::string FileBody(int entry) { return "content of entry " + std::to_string(entry) + std::string(20000, 'x'); }
@@ -51,7 +54,7 @@ protected:
             nlohmann::json answer = {{"dow", "{files}/files/f" + n + ".jar"}, {"msg", "ok"}};
             answer["code"] = i % 2 ? nlohmann::json(200) : nlohmann::json("200");
             // The last entry's local name is Chinese: stored as CP936, written under its UTF-8 name.
-            entries.push_back({"https://www.lanzoux.com/i" + n + "?pwd=a b", i == 5 ? "第五个.jar" : "f" + n + ".jar", answer});
+            entries.push_back({"https://www.lanzoux.com/i" + n + "?pwd=a b", i == 5 ? "第五个.jar" : "f" + n + ".jar", answer, ""});
         }
         return entries;
     }
@@ -61,6 +64,7 @@ protected:
         nlohmann::json table = nlohmann::json::object();
         for (size_t i = 0; i < entries.size(); ++i) {
             list += "[" + std::to_string(i + 1) + "]\r\nDurl=" + entries[i].link + "\r\nDFiles=" + entries[i].fileName + "\r\n";
+            if (!entries[i].sha256.empty()) list += "Sha256=" + entries[i].sha256 + "\r\n";
             table[entries[i].link] = entries[i].answer;
         }
         WriteWholeFile(run_.path() / "MConfig" / "source.vkr", Utf8ToCp936(list));
@@ -76,6 +80,27 @@ protected:
         return ReadWholeFile(run_.path() / folder / name);
     }
     std::vector<std::string> ErrorLines() const { return test::LinesWith(test::LogLines(run_.path()), "#ERROR#"); }
+
+    // The five entries with the digests of the files the host serves.
+    static std::vector<Entry> FiveEntriesWithDigests() {
+        auto entries = FiveEntries();
+        for (int i = 1; i <= 5; ++i)
+            entries[i - 1].sha256 = *Sha256OfFile(serverRoot_->path() / "files" / ("f" + std::to_string(i) + ".jar"));
+        return entries;
+    }
+    static std::vector<std::string> RequestLines(const std::string& prefix) {
+        std::vector<std::string> lines;
+        for (const auto& request : servers_->Requests())
+            if (std::string line = request["requestline"]; line.starts_with(prefix)) lines.push_back(line);
+        return lines;
+    }
+    static std::string HeaderOfLastRequest(const std::string& name) {
+        std::string value;
+        for (const auto& request : servers_->Requests())
+            for (const auto& header : request["headers"])
+                if (header[0] == name) value = header[1];
+        return value;
+    }
 
     static inline TempDir* serverRoot_ = nullptr;
     static inline test::UpdateServers* servers_ = nullptr;
@@ -97,8 +122,8 @@ TEST_F(DownloadRunTest, FiveEntriesLandInLibsAndEntryFourInPlugins) {
         EXPECT_EQ(Stored(i == 4 ? "libs" : "plugins", name), std::nullopt) << name;
     }
     EXPECT_EQ(view_.queue, (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"}));
-    EXPECT_EQ(view_.links.size(), 5u);
-    EXPECT_EQ(view_.links.back(), servers_->FileUrl("f5.jar"));
+    EXPECT_EQ(view_.fileNames.size(), 5u);
+    EXPECT_EQ(view_.fileNames.back(), Utf8ToCp936("第五个.jar"));
     EXPECT_EQ(view_.progress.back(), "100.00%");
     EXPECT_EQ(view_.status, Utf8ToCp936("已完成"));
     EXPECT_EQ(view_.closed, 1);
@@ -150,7 +175,9 @@ TEST_F(DownloadRunTest, ResolutionFailureAtEntryThreeStopsTheRun) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].ends_with(Utf8ToCp936("#ERROR#更新失败，错误代码：201\r\n链接已失效"))) << errors[0];
     ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_EQ(dialogs_.shown[0].text, Utf8ToCp936("未知错误，详情请看查Log文件"));
+    EXPECT_TRUE(dialogs_.shown[0].text.starts_with(Utf8ToCp936("未知错误，详情请看查Log文件")));
+    EXPECT_NE(dialogs_.shown[0].text.find(Utf8ToCp936("3 (f3.jar)：解析失败：201 链接已失效")), std::string::npos)
+        << dialogs_.shown[0].text;
     EXPECT_EQ(dialogs_.shown[0].title, Utf8ToCp936("信息："));
     EXPECT_EQ(view_.closed, 0);
     EXPECT_NE(view_.status, Utf8ToCp936("已完成"));
@@ -175,10 +202,11 @@ TEST_F(DownloadRunTest, FailedDownloadIsLoggedAndNamedAtTheEnd) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("f2.jar"), std::string::npos);
     ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_NE(dialogs_.shown[0].text.find("\r\n2 (f2.jar)"), std::string::npos);
+    EXPECT_NE(dialogs_.shown[0].text.find("\r\n2 (f2.jar" + Utf8ToCp936(")：服务器拒绝了请求")), std::string::npos)
+        << dialogs_.shown[0].text;
     EXPECT_EQ(dialogs_.shown[0].text.find(Utf8ToCp936("自动更新完成")), std::string::npos);
     EXPECT_EQ(view_.closed, 0);
-    EXPECT_NE(view_.status, Utf8ToCp936("已完成"));
+    EXPECT_EQ(view_.status, Utf8ToCp936("部分失败（1/5）"));
 }
 
 TEST_F(DownloadRunTest, NamesThatLeaveTheirFolderAreRefused) {
@@ -191,8 +219,8 @@ TEST_F(DownloadRunTest, NamesThatLeaveTheirFolderAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(run_.path().parent_path() / "escaped.jar"));
     EXPECT_EQ(ErrorLines().size(), 2u);
     ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_NE(dialogs_.shown[0].text.find("\r\n1 ("), std::string::npos);
-    EXPECT_NE(dialogs_.shown[0].text.find("\r\n4 ("), std::string::npos);
+    EXPECT_NE(dialogs_.shown[0].text.find("\r\n1 (..\\..\\escaped.jar" + Utf8ToCp936(")：文件名不安全")), std::string::npos);
+    EXPECT_NE(dialogs_.shown[0].text.find("\r\n4 (../escaped.jar" + Utf8ToCp936(")：文件名不安全")), std::string::npos);
     EXPECT_TRUE(Stored("libs", "f2.jar").has_value());
 }
 
@@ -214,11 +242,13 @@ TEST_F(DownloadRunTest, NoEntriesDoesNothing) {
 }
 
 TEST_F(DownloadRunTest, CancelFromTheWindowStopsBetweenChunks) {
-    Publish(FiveEntries());
+    auto entries = FiveEntries();
+    entries[0].answer["dow"] = "{files}/files/f1.jar?slow=1";
+    Publish(entries);
     DownloadRun run(view_, dialogs_, pump_, log_, endpoints_, run_.path());
     // The "取消" click arrives while events are served during the first download.
     pump_.onServe = [&] {
-        if (!view_.progress.empty()) run.Cancel();
+        if (!view_.progress.empty() && view_.progress.back() != "00.00%") run.Cancel();
     };
     EXPECT_EQ(run.Run(), DownloadOutcome::Cancelled);
     EXPECT_FALSE(run.running());
@@ -226,6 +256,51 @@ TEST_F(DownloadRunTest, CancelFromTheWindowStopsBetweenChunks) {
     EXPECT_FALSE(Stored("libs", "f1.jar").has_value());
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(view_.closed, 0);
+}
+
+TEST_F(DownloadRunTest, SecondRunSkipsFilesAlreadyInPlace) {
+    Publish(FiveEntriesWithDigests());
+    ASSERT_EQ(Run(), DownloadOutcome::Completed);
+    servers_->RemoveFile("requests.log");
+    view_ = {};
+    EXPECT_EQ(Run(), DownloadOutcome::Completed);
+    EXPECT_TRUE(RequestLines("GET /files/").empty());  // no file body asked for again
+    EXPECT_TRUE(RequestLines("GET /api-lanzou_jx").empty());
+    EXPECT_EQ(std::count(view_.progress.begin(), view_.progress.end(), Utf8ToCp936("已是最新")), 5);
+    EXPECT_EQ(test::LinesWith(test::LogLines(run_.path()), Utf8ToCp936("#INFO#已是最新")).size(), 5u);
+}
+
+TEST_F(DownloadRunTest, DigestMismatchIsDiscardedAndReported) {
+    auto entries = FiveEntriesWithDigests();
+    entries[1].sha256 = std::string(64, 'a');
+    std::filesystem::create_directory(run_.path() / "libs");
+    WriteWholeFile(run_.path() / "libs" / "f2.jar", "the version in use");
+    Publish(entries);
+    EXPECT_EQ(Run(), DownloadOutcome::SomeFailed);
+    EXPECT_EQ(Stored("libs", "f2.jar"), std::optional<std::string>("the version in use"));
+    EXPECT_FALSE(Stored("libs", "f2.jar.part").has_value());
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_NE(dialogs_.shown[0].text.find(Utf8ToCp936("2 (f2.jar)：校验值不符")), std::string::npos) << dialogs_.shown[0].text;
+    EXPECT_EQ(view_.status, Utf8ToCp936("部分失败（1/5）"));
+}
+
+TEST_F(DownloadRunTest, DroppedDownloadIsContinuedByTheNextRunThenVerified) {
+    auto entries = FiveEntriesWithDigests();
+    entries[0].answer["dow"] = "{files}/files/f1.jar?drop=5000";
+    Publish(entries);
+    EXPECT_EQ(Run(), DownloadOutcome::SomeFailed);
+    EXPECT_FALSE(Stored("libs", "f1.jar").has_value());
+    EXPECT_EQ(Stored("libs", "f1.jar.part").value_or("").size(), 5000u);
+
+    entries[0].answer["dow"] = "{files}/files/f1.jar";
+    Publish(entries);
+    servers_->RemoveFile("requests.log");
+    dialogs_.shown.clear();
+    EXPECT_EQ(Run(), DownloadOutcome::Completed);
+    EXPECT_EQ(RequestLines("GET /files/f1.jar"), std::vector<std::string>{"GET /files/f1.jar HTTP/1.1"});
+    EXPECT_EQ(HeaderOfLastRequest("Range"), "bytes=5000-");
+    EXPECT_EQ(Stored("libs", "f1.jar"), std::optional<std::string>(FileBody(1)));
+    EXPECT_FALSE(Stored("libs", "f1.jar.part").has_value());
 }
 
 struct NameCase {

@@ -42,14 +42,14 @@ public:
         progress.push_back(text);
         queueAtProgress.push_back(queue.empty() ? "" : queue.back());
     }
-    void SetLinkText(const std::string& text) override { links.push_back(text); }
+    void SetFileName(const std::string& text) override { fileNames.push_back(text); }
     void SetStatusText(const std::string& text) override { status = text; }
     void CloseWindow() override { ++closed; }
 
     std::vector<std::string> queue;
     std::vector<std::string> progress;
     std::vector<std::string> queueAtProgress;
-    std::vector<std::string> links;
+    std::vector<std::string> fileNames;
     std::string status;
     int closed = 0;
 };

@@ -269,5 +269,23 @@ TEST(FetchPageFailures, BodyBrokenOffIs713WithWhatArrived) {
     EXPECT_TRUE(out.responseHeaders.starts_with("HTTP/1.1 200 OK"));
 }
 
+TEST(FetchPageFailures, AnswerOverTheCapIs714) {
+    const size_t overCap = FetchPageOutputs::kMaxBodyBytes + 1;
+    struct Case {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"announced", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(overCap) + "\r\n\r\nxx"},
+        {"unannounced", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(overCap, 'x')},
+    };
+    for (const auto& c : cases) {
+        RecordingServer server([&](const std::string&) { return c.reply; });
+        FetchPageOutputs out;
+        EXPECT_EQ(FetchPage(server.Url("/big"), {}, &out), "") << c.name;
+        EXPECT_EQ(out.statusText, Utf8ToCp936("714 返回数据过大!")) << c.name;
+        EXPECT_TRUE(out.responseBody.empty()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace vkr

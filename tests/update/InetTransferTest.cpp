@@ -1,9 +1,12 @@
 #include "update/InetTransfer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "tests/TempDir.h"
 #include "tests/update/RecordingServer.h"
@@ -179,6 +182,51 @@ TEST_F(InetTransferTest, CancelStopsBetweenChunks) {
     EXPECT_TRUE(Holds(Target(), "previous version"));
     // The next transfer starts uncancelled.
     EXPECT_EQ(transfer_.HttpDownload(servers_->FileUrl("a.bin"), Target()), InetTransfer::kFinished);
+}
+
+// A Mirai run under another account must be able to read what was downloaded.
+TEST_F(InetTransferTest, NewFilesGetTheUsualPermissions) {
+    namespace fs = std::filesystem;
+    struct Case {
+        mode_t umask;
+        fs::perms expected;
+    } cases[] = {{022, fs::perms(0644)}, {002, fs::perms(0664)}, {077, fs::perms(0600)}};
+    for (const auto& c : cases) {
+        const mode_t previous = ::umask(c.umask);
+        const fs::path fresh = local_.path() / "fresh.bin";
+        const fs::path resumed = local_.path() / "resumed.bin";
+        const int freshResult = transfer_.HttpDownload(servers_->FileUrl("a.bin"), fresh);
+        const int resumedResult = transfer_.HttpDownload(servers_->FileUrl("a.bin"), resumed, {}, 0);
+        ::umask(previous);
+        EXPECT_EQ(freshResult, InetTransfer::kFinished);
+        EXPECT_EQ(resumedResult, InetTransfer::kFinished);
+        EXPECT_EQ(fs::status(fresh).permissions(), c.expected) << std::oct << c.umask;
+        EXPECT_EQ(fs::status(resumed).permissions(), c.expected) << std::oct << c.umask;
+        fs::remove(fresh);
+        fs::remove(resumed);
+    }
+}
+
+TEST_F(InetTransferTest, AnExceptionFromTheProgressCallbackFailsTheTransferCleanly) {
+    WriteFile(Target(), "previous version");
+    auto throwing = [](int64_t, int64_t, int64_t, int64_t) { throw std::runtime_error("view gone"); };
+    EXPECT_EQ(transfer_.HttpDownload(servers_->FileUrl("a.bin"), Target(), throwing), InetTransfer::kReadFailed);
+    EXPECT_TRUE(Holds(Target(), "previous version"));
+    EXPECT_EQ(LocalNames(), std::vector<std::string>{"a.bin"});
+}
+
+// "取消" must stop a redirect loop, which never delivers a chunk.
+TEST(InetTransferRequest, CancelStopsBetweenRedirects) {
+    InetTransfer transfer;
+    std::atomic<size_t> seen = 0;
+    test::RecordingServer loop([&](const std::string&) {
+        if (++seen == 3) transfer.Cancel();
+        return test::RecordingServer::Answer("302 Found", "Location: /again\r\n", "");
+    });
+    TempDir local;
+    EXPECT_EQ(transfer.HttpDownload(loop.Url("/start"), local.path() / "f"), InetTransfer::kCancelled);
+    EXPECT_EQ(loop.Requests().size(), 3u);
+    EXPECT_TRUE(std::filesystem::is_empty(local.path()));
 }
 
 TEST(InetTransferRequest, HeaderBlockAndRangeLine) {

@@ -2,10 +2,46 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <string>
+
 #include "platform/CodePage.h"
+
+// Every operator new of this test program counts against the calling thread's
+// allocation budget while one is set, and fails with std::bad_alloc once the
+// budget is spent: a search's total allocation is then checked without timing
+// it, and an allocation failure is made to happen on purpose.
+namespace {
+thread_local bool budgetSet = false;
+thread_local std::size_t budgetLeft = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (budgetSet) {
+        if (size > budgetLeft) throw std::bad_alloc();
+        budgetLeft -= size;
+    }
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace vkr {
 namespace {
+
+// Sets the calling thread's allocation budget for as long as it lives.
+class AllocationBudget {
+public:
+    explicit AllocationBudget(std::size_t bytes) {
+        budgetLeft = bytes;
+        budgetSet = true;
+    }
+    ~AllocationBudget() { budgetSet = false; }
+    AllocationBudget(const AllocationBudget&) = delete;
+    AllocationBudget& operator=(const AllocationBudget&) = delete;
+};
 
 const char* const kCharsetPattern = "<meta.+?charset=[^\\w]?([-\\w]+)";
 
@@ -91,6 +127,43 @@ TEST(RegexMatcher, PositionsCountBytesOfTheSearchedText) {
     EXPECT_EQ(matcher.GetSubmatch(1, 1, &groupAt), "c");
     EXPECT_EQ(matchAt, 5);
     EXPECT_EQ(groupAt, 6);
+}
+
+// Pattern "." over a long text gives one match per character: what a search
+// keeps must grow with that count, not with the count times the text.
+TEST(RegexMatcher, ManyMatchesOverALongTextStayWithinLinearMemory) {
+    const std::string text(40000, 'x');
+    RegexMatcher matcher;
+    {
+        AllocationBudget budget(256 * text.size());  // 10 MB; copying the text around each match takes 1.6 GB
+        ASSERT_TRUE(matcher.Search(".", text));
+    }
+    ASSERT_EQ(matcher.GetMatchCount(), 40000);
+    int position = -1;
+    EXPECT_EQ(matcher.GetMatch(40000, &position), "x");
+    EXPECT_EQ(position, 39998);  // searched from one byte before the match
+    EXPECT_EQ(matcher.Replace("y"), std::string(40000, 'y'));
+}
+
+// Running out of memory is a failed search, never an exception out of it; the
+// matcher then reads empty and serves the next search.
+TEST(RegexMatcher, AnAllocationFailureIsAFailedSearch) {
+    const std::string text = Utf8ToCp936("版本=2.6;") + std::string(20000, 'a');
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search("(\\d)", "1 2"));
+    for (std::size_t budget : {0u, 1000u, 30000u, 100000u}) {
+        bool found = true;
+        {
+            AllocationBudget limit(budget);
+            EXPECT_NO_THROW(found = matcher.Search("(\\w)", text)) << budget;
+        }
+        EXPECT_FALSE(found) << budget;
+        EXPECT_EQ(matcher.GetMatchCount(), 0) << budget;
+        EXPECT_EQ(matcher.GetMatch(1), "") << budget;
+        EXPECT_EQ(matcher.Replace("x"), "") << budget;
+    }
+    ASSERT_TRUE(matcher.Search("(\\d)", text));
+    EXPECT_EQ(matcher.GetSubmatch(2, 1), "6");
 }
 
 struct ReplaceCase {

@@ -33,12 +33,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(servers_->ready());
         servers_->RemoveFile("source.status");
+        servers_->RemoveFile("source.hang");
         std::filesystem::create_directory(run_.path() / "MConfig");
         std::filesystem::create_directory(run_.path() / "Log");
         endpoints_.updateHost = servers_->UpdateHost();
     }
 
-    bool Refresh() { return RefreshUpdateSource(dialogs_, log_, endpoints_, run_.path()); }
+    bool Refresh(int timeoutSeconds = 0) {
+        return RefreshUpdateSource(dialogs_, log_, endpoints_, run_.path(), nullptr, timeoutSeconds);
+    }
     std::filesystem::path ListPath() const { return run_.path() / "MConfig" / "source.vkr"; }
 
     static inline TempDir* serverRoot_ = nullptr;
@@ -70,30 +73,51 @@ TEST_F(UpdateSourceTest, UnrepresentableCharacterBecomesDefaultCharacter) {
 }
 
 
-class UpdateSourceFailure : public UpdateSourceTest, public testing::WithParamInterface<const char*> {
+struct RefreshFailure {
+    const char* name;
+    const char* reason;  // what the ERROR line and the box must name (UTF-8)
+};
+
+class UpdateSourceFailure : public UpdateSourceTest, public testing::WithParamInterface<RefreshFailure> {
 protected:
     void Arrange(const std::string& name) {
         servers_->WriteFile("source.txt", kUtf8List);
         if (name == "ErrorStatus") servers_->WriteFile("source.status", "500");
         if (name == "EmptyAnswer") servers_->WriteFile("source.txt", "");
+        if (name == "HtmlPageWith200") servers_->WriteFile("source.txt", "<html><body>Please log in</body></html>");
+        if (name == "MissingSection") servers_->WriteFile("source.txt", "[Task]\r\n Number=2\r\n[1]\r\nDurl=a\r\nDFiles=a.jar\r\n");
+        if (name == "CountNotANumber") servers_->WriteFile("source.txt", "[Task]\r\n Number=lots\r\n");
+        if (name == "MalformedDigest")
+            servers_->WriteFile("source.txt", "[Task]\r\n Number=1\r\n[1]\r\nDurl=a\r\nDFiles=a.jar\r\nSha256=ABC\r\n");
+        if (name == "Hung") servers_->WriteFile("source.hang", "5");
         if (name == "Unreachable") endpoints_.updateHost = "127.0.0.1:" + std::to_string(FreePort());
         if (name == "UntrustedCertificate") unsetenv("VKR_CA_BUNDLE");
     }
 };
 
-TEST_P(UpdateSourceFailure, KeepsTheOldListAndTellsTheUser) {
+TEST_P(UpdateSourceFailure, KeepsTheOldListAndTellsTheUserWhy) {
     WriteWholeFile(ListPath(), "old list");
-    Arrange(GetParam());
-    EXPECT_FALSE(Refresh());
+    Arrange(GetParam().name);
+    EXPECT_FALSE(Refresh(/*timeoutSeconds=*/1));
     setenv("VKR_CA_BUNDLE", servers_->caBundle().c_str(), 1);
     EXPECT_EQ(ReadWholeFile(ListPath()), std::optional<std::string>("old list"));
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_TRUE(dialogs_.shown[0].text.starts_with(Utf8ToCp936("更新源失败"))) << dialogs_.shown[0].text;
-    EXPECT_EQ(test::LinesWith(test::LogLines(run_.path()), "#ERROR#").size(), 1u);
+    const auto errors = test::LinesWith(test::LogLines(run_.path()), "#ERROR#");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(Utf8ToCp936(GetParam().reason)), std::string::npos) << errors[0];
+    EXPECT_NE(dialogs_.shown[0].text.find(Utf8ToCp936(GetParam().reason)), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateSourceFailure,
-                         testing::Values("ErrorStatus", "EmptyAnswer", "Unreachable", "UntrustedCertificate"));
+                         testing::Values(RefreshFailure{"ErrorStatus", "500"}, RefreshFailure{"EmptyAnswer", "空的源"},
+                                         RefreshFailure{"HtmlPageWith200", "不是更新源列表"},
+                                         RefreshFailure{"MissingSection", "缺少第2项"},
+                                         RefreshFailure{"CountNotANumber", "Number 不是条目数"},
+                                         RefreshFailure{"MalformedDigest", "Sha256"}, RefreshFailure{"Hung", "712"},
+                                         RefreshFailure{"Unreachable", "711"},
+                                         RefreshFailure{"UntrustedCertificate", "711"}),
+                         [](const testing::TestParamInfo<RefreshFailure>& info) { return info.param.name; });
 
 TEST_F(UpdateSourceTest, MissingConfigFolderIsReportedNotHidden) {
     servers_->WriteFile("source.txt", kUtf8List);

@@ -10,6 +10,8 @@ a file host and an FTP server, all on 127.0.0.1.
 Layout of DIR (files are re-read on every request, so a test can change them):
   source.txt        the update-source list (UTF-8), GET /vkr/source.txt (HTTPS)
   source.status     optional: the HTTP status to answer that path with
+  source.hang       optional: seconds to wait before answering that path
+                    (a hung update server)
   resolve.json      {"<share link>": {<answer object>}} for GET /api-lanzou_jx?url=
                     ("{files}" in an answer becomes the file host's base URL);
                     a link that is not listed gets code 404
@@ -18,11 +20,13 @@ Layout of DIR (files are re-read on every request, so a test can change them):
 
 File-host query switches: nolength=1 (no Content-Length, the connection closes
 the body), norange=1 (ignore Range), drop=N (announce the full length, send N
-bytes, drop the connection). A missing file is a 404.
+bytes, drop the connection), slow=1 (send 4 KB every 50 ms). A missing file
+is a 404.
 
 Needs Debian's /usr/bin/python3 (python3-pyftpdlib) and the openssl tool.
 """
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -32,6 +36,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -88,6 +93,9 @@ class UpdateHandler(Handler):
     def source_list(self):
         path = os.path.join(self.root, "source.txt")
         status_path = os.path.join(self.root, "source.status")
+        hang_path = os.path.join(self.root, "source.hang")
+        if os.path.exists(hang_path):
+            time.sleep(float(open(hang_path).read().strip()))
         status = int(open(status_path).read().strip()) if os.path.exists(status_path) else 200
         body = open(path, "rb").read() if os.path.exists(path) else b"no list"
         self.answer(status if os.path.exists(path) else 404, body)
@@ -136,7 +144,12 @@ class FileHandler(Handler):
         limit = int(query["drop"][0]) if "drop" in query else None
         with open(path, "rb") as source:
             source.seek(start)
-            if limit is None:
+            if "slow" in query:
+                for piece in iter(lambda: source.read(4096), b""):
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            elif limit is None:
                 self.wfile.flush()
                 self.connection.sendfile(source, start)
             else:
@@ -199,9 +212,11 @@ def write_demo_tree(root):
     lines = ["[Task]", " Number=%d" % len(DEMO_ENTRIES)]
     resolve = {}
     for number, (link, name) in enumerate(DEMO_ENTRIES, start=1):
+        body = ("demo content of %s\n" % name).encode("utf-8") * (2000 * number)
         with open(os.path.join(root, "files", name), "wb") as f:
-            f.write(("demo content of %s\n" % name).encode("utf-8") * (2000 * number))
-        lines += ["[%d]" % number, "Durl=" + link, "DFiles=" + name]
+            f.write(body)
+        # Published digests let a second run skip the files already in place.
+        lines += ["[%d]" % number, "Durl=" + link, "DFiles=" + name, "Sha256=" + hashlib.sha256(body).hexdigest()]
         resolve[link] = {"code": 200, "dow": "{files}/files/" + urllib.parse.quote(name), "msg": "ok"}
     with open(os.path.join(root, "source.txt"), "w", encoding="utf-8", newline="\r\n") as f:
         f.write("\n".join(lines) + "\n")

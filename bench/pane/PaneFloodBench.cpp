@@ -1,0 +1,203 @@
+// A real child (pane_flood_writer) floods Mirai-like coloured lines through a
+// real pipe and the real reader into the real pane widget (offscreen). All
+// figures come from one run and are reported as counters:
+//   PaneFlood:  200,000 lines. The longest wait of a call queued to the UI
+//               thread during the flood (one is posted every few ms), what the
+//               pane holds at the end, and the time until the last line is
+//               shown against the time of the reader path alone (pipe,
+//               reader, model, ANSI decoding; no widget).
+//   PaneMemory: resident memory after 100,000 and after 1,000,000 lines with
+//               the default line limit.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/ConsolePane.h"
+#include "console/AnsiDecoder.h"
+#include "console/ConsolePaneModel.h"
+#include "console/ConsolePipe.h"
+#include "console/ConsoleReader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kFloodLines = 200000;
+constexpr long kMemoryLinesBefore = 100000;
+constexpr long kMemoryLines = 1000000;
+constexpr int kProbeEveryMs = 5;
+constexpr int kReaderPatienceMs = 600000;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string WriterCommand(long count, long pauseAfter = -1) {
+    std::string command = std::string(VKR_FLOOD_WRITER) + " " + std::to_string(count);
+    if (pauseAfter >= 0) command += " " + std::to_string(pauseAfter);
+    return command;
+}
+
+// The part of line index that only that line holds.
+QString LineMark(long index) {
+    return QString::fromUtf8("第%1条消息").arg(index);
+}
+
+// The last line with text (a finished line is followed by an empty one).
+QString LastLineShown(const vkr::ConsolePane& pane) {
+    QTextBlock block = pane.document()->lastBlock();
+    if (block.length() <= 1 && block.previous().isValid()) block = block.previous();
+    return block.text();
+}
+
+int LinesShown(const vkr::ConsolePane& pane) {
+    const QTextDocument& document = *pane.document();
+    return document.blockCount() - (document.lastBlock().length() <= 1 ? 1 : 0);
+}
+
+bool StartsInMiraisGreen(const QTextBlock& block) {
+    const QTextCharFormat format = block.begin().fragment().charFormat();
+    return format.foreground().color() == QColor(0, 255, 0);
+}
+
+double ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmRSS:") {
+            double kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// Serves the UI thread's events until done() holds, while another thread
+// posts a timestamped call to it every few ms; each call notes how long it
+// waited and looks at done(). Returns the longest wait in ms.
+double ServeUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    double longestWaitMs = 0;
+    std::atomic<bool> stop = false;
+    std::thread probe([&] {
+        while (!stop) {
+            const Clock::time_point posted = Clock::now();
+            QMetaObject::invokeMethod(
+                qApp,
+                [&, posted] {
+                    longestWaitMs = std::max(longestWaitMs, MillisecondsSince(posted));
+                    if (done()) loop.quit();
+                },
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kProbeEveryMs));
+        }
+    });
+    loop.exec();
+    stop = true;
+    probe.join();
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);  // the last probes, while what they use lives
+    return longestWaitMs;
+}
+
+// The reader path alone: its listener decodes every change as the pane would.
+double ReaderAloneMs(long lines) {
+    vkr::ConsolePipe pipe;
+    vkr::ConsolePaneModel model;
+    vkr::AnsiDecoder decoder;
+    model.SetListener([&](const vkr::PaneChange& change) { benchmark::DoNotOptimize(decoder.Decode(change.text)); });
+    vkr::ConsoleReader reader(pipe, model);
+    const Clock::time_point start = Clock::now();
+    pipe.Start(WriterCommand(lines));
+    reader.Start();
+    reader.WaitUntilEnded(kReaderPatienceMs);
+    const double elapsed = MillisecondsSince(start);
+    pipe.Close();
+    return elapsed;
+}
+
+void PaneFlood(benchmark::State& state) {
+    for (auto _ : state) {
+        const double aloneMs = ReaderAloneMs(kFloodLines);
+
+        vkr::ConsolePipe pipe;
+        vkr::ConsolePaneModel model;
+        vkr::ConsolePane pane(model);
+        pane.resize(504, 215);
+        pane.show();
+        vkr::ConsoleReader reader(pipe, model);
+        const QString lastMark = LineMark(kFloodLines - 1);
+        const Clock::time_point start = Clock::now();
+        pipe.Start(WriterCommand(kFloodLines));
+        reader.Start();
+        const double longestWaitMs =
+            ServeUntil([&] { return !reader.IsReading() && LastLineShown(pane).contains(lastMark); });
+        const double shownMs = MillisecondsSince(start);
+
+        const QTextDocument& document = *pane.document();
+        const long expectedFirst = kFloodLines - vkr::PaneOptions{}.maxLines;
+        state.counters["longest_ui_wait_ms"] = longestWaitMs;
+        state.counters["lines_held"] = LinesShown(pane);
+        state.counters["first_held_is_line_190000"] = document.firstBlock().text().contains(LineMark(expectedFirst));
+        state.counters["first_and_last_coloured"] =
+            StartsInMiraisGreen(document.firstBlock()) && StartsInMiraisGreen(document.lastBlock().previous());
+        state.counters["reader_alone_ms"] = aloneMs;
+        state.counters["fully_shown_ms"] = shownMs;
+        state.counters["shown_to_reader_alone_ratio"] = shownMs / aloneMs;
+        reader.Stop();
+        pipe.Close();
+    }
+}
+BENCHMARK(PaneFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void PaneMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        vkr::ConsolePipe pipe;
+        vkr::ConsolePaneModel model;
+        vkr::ConsolePane pane(model);
+        pane.resize(504, 215);
+        pane.show();
+        vkr::ConsoleReader reader(pipe, model);
+        pipe.Start(WriterCommand(kMemoryLines, kMemoryLinesBefore));
+        reader.Start();
+        const QString pauseMark = LineMark(kMemoryLinesBefore - 1);
+        ServeUntil([&] { return LastLineShown(pane).contains(pauseMark); });
+        const double before = ResidentMb();
+
+        std::string go = "go";
+        pipe.WriteLine(go);
+        const QString lastMark = LineMark(kMemoryLines - 1);
+        ServeUntil([&] { return !reader.IsReading() && LastLineShown(pane).contains(lastMark); });
+        const double after = ResidentMb();
+
+        state.counters["rss_after_100k_lines_mb"] = before;
+        state.counters["rss_after_1m_lines_mb"] = after;
+        state.counters["rss_growth_mb"] = after - before;
+        state.counters["lines_held"] = LinesShown(pane);
+        reader.Stop();
+        pipe.Close();
+    }
+}
+BENCHMARK(PaneMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

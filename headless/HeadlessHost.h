@@ -1,0 +1,87 @@
+#pragma once
+// Velkorin on a server: the same long-lived objects and console host as the
+// desktop program, with standard input as the command box, standard output as
+// the console pane and message boxes, and commands for what the menu and the
+// account page do there:
+//   "vkr update-source"  refresh the update-source list   (menu "更新源")
+//   "vkr update"         download run, progress as lines   (menu "更新")
+//   "vkr env"            Java check                        (menu "环境检测")
+//   "vkr account on"     enable account management         ("启用VKR账户管理")
+//   "vkr account off"    stop it                           ("关闭VKR账户管理")
+//   "vkr quit"           close
+// End of input, SIGINT and SIGTERM close too. Closing runs the close steps of
+// the main window (the three NOTICE lines, Mirai stopped).
+#include <QEventLoop>
+#include <QSocketNotifier>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "api/BotCore.h"
+#include "app/QtEventPump.h"
+#include "console/ConsolePaneModel.h"
+#include "console/ConsolePipe.h"
+#include "console/ConsoleServices.h"
+#include "console/ServerInfo.h"
+#include "headless/StandardInputReader.h"
+#include "headless/TerminalDialogService.h"
+#include "headless/TerminalOutput.h"
+#include "log/LogWriter.h"
+#include "platform/SignalPipe.h"
+#include "update/UpdateEndpoints.h"
+
+namespace vkr {
+
+class AccountManager;
+class CommandHandler;
+class ConsoleHost;
+class DownloadRun;
+class KeyRewrite;
+class PortRepair;
+
+class HeadlessHost {
+public:
+    // Needs a QCoreApplication. keepColours: standard output shows ANSI colours.
+    HeadlessHost(const std::filesystem::path& runDirectory, UpdateEndpoints endpoints, bool keepColours);
+    ~HeadlessHost();
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+    // Greets, installs a fresh run directory, handles lines until asked to
+    // close, runs the close steps. Returns the exit code (0).
+    int Run();
+
+private:
+    void HandleLine(const std::string& line);
+    bool HandleServerCommand(const std::string& line);
+    void Update();
+    void RequestClose();
+    void RunCloseSteps();
+    void WatchSignals();
+
+    BotCore botCore_;
+    LogWriter log_;
+    ConsolePipe pipe_;
+    std::filesystem::path runDirectory_;
+    UpdateEndpoints updateEndpoints_;
+    ConsolePaneModel paneModel_;
+    ServerInfo serverInfo_;
+    TerminalOutput output_;
+    TerminalDialogService dialogs_;
+    QtEventPump eventPump_;
+    StandardInputReader input_;
+    ConsoleServices services_;
+    std::unique_ptr<ConsoleHost> host_;
+    std::unique_ptr<KeyRewrite> keyRewrite_;
+    std::unique_ptr<PortRepair> portRepair_;
+    std::unique_ptr<CommandHandler> commandHandler_;
+    std::unique_ptr<AccountManager> accountManager_;
+    SignalPipe signals_;
+    std::unique_ptr<QSocketNotifier> signalNotifier_;
+    QEventLoop loop_;
+    DownloadRun* runningDownload_ = nullptr;
+    bool closeRequested_ = false;
+};
+
+}  // namespace vkr

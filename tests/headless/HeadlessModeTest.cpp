@@ -1,0 +1,232 @@
+// Headless mode driven through pipes, as a server's user drives it: the real
+// "velkorin --headless" with the Mirai stand-in found as "java" on its PATH,
+// in a temporary run directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "platform/CodePage.h"
+#include "tests/FreePort.h"
+#include "tests/TempDir.h"
+#include "tests/headless/VelkorinProcess.h"
+#include "tests/update/UpdateServers.h"
+
+namespace vkr {
+namespace {
+
+using test::VelkorinProcess;
+
+constexpr const char* kMiraiStarted = "mirai-console started successfully.";
+constexpr const char* kListening = "[VKR]VKR started.Listening to the more command...";
+
+// True when the log ends with the close steps' three NOTICE lines, in order.
+bool EndsWithCloseLines(const std::string& log) {
+    const char* const closeLines[] = {"#NOTICE#Mirai Core has been closed\r\n", "#NOTICE#VKR-Core has been closed\r\n",
+                                      "#NOTICE#pipe has been closed.\r\n"};
+    size_t at = 0;
+    for (const char* line : closeLines) {
+        at = log.find(line, at);
+        if (at == std::string::npos) return false;
+        at += std::string_view(line).size();
+    }
+    return at == log.size();
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// An installed run directory whose Mirai listens on a port of its own.
+class HeadlessMode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"Log", "MConfig", "libs", "plugins", "Core"}) {
+            std::filesystem::create_directories(run_.path() / folder);
+        }
+        std::ofstream(run_.path() / "Install.lock");
+        const auto config = run_.path() / "config" / "net.mamoe.mirai-api-http";
+        std::filesystem::create_directories(config);
+        std::ofstream(config / "setting.yml") << "host: 0.0.0.0\nport: " << port_ << "\nauthKey: HEADLESS-KEY-42\n";
+    }
+
+    VelkorinProcess::Options Options(bool outputIsTerminal = false) const {
+        VelkorinProcess::Options options;
+        options.arguments = {"--headless", "--run-dir", run_.path().string()};
+        options.environment = {{"PATH", std::string(VKR_STANDIN_BIN) + ":" + std::getenv("PATH")}};
+        options.outputIsTerminal = outputIsTerminal;
+        return options;
+    }
+
+    // The day's log (one folder per day; a run never spans two here).
+    std::string Log() const {
+        for (const auto& day : std::filesystem::directory_iterator(run_.path() / "Log")) {
+            return ReadFile(day.path() / "log.txt");
+        }
+        return {};
+    }
+
+    // Starts Mirai in the process and waits until the launch has ended.
+    static void StartMirai(VelkorinProcess& velkorin) {
+        velkorin.SendLine("vkr start");
+        ASSERT_TRUE(velkorin.WaitForOutput(kMiraiStarted)) << velkorin.output() << velkorin.errors();
+        ASSERT_TRUE(velkorin.WaitForOutput(kListening)) << velkorin.output();
+    }
+
+    void ExpectClosedCleanly(VelkorinProcess& velkorin) {
+        EXPECT_EQ(velkorin.WaitForExit(), 0) << velkorin.output() << velkorin.errors();
+        EXPECT_TRUE(EndsWithCloseLines(Log())) << Log();
+        EXPECT_TRUE(test::ProcessesWorkingIn(run_.path()).empty()) << "Mirai is still running";
+    }
+
+    TempDir run_;
+    int port_ = FreePort();
+};
+
+TEST_F(HeadlessMode, NewcomerRoadSetAccountStartEnableAndQuit) {
+    VelkorinProcess velkorin(Options());
+    ASSERT_TRUE(velkorin.started());
+    velkorin.SendLine("vkr setQQ 10001");
+    StartMirai(velkorin);
+    velkorin.SendLine("vkr account on");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]初始化成功！")) << velkorin.output();
+    EXPECT_NE(velkorin.output().find("[VKR]内置管理QQ:10001"), std::string::npos);
+    velkorin.SendLine("vkr quit");
+    ExpectClosedCleanly(velkorin);
+
+    EXPECT_NE(ReadFile(run_.path() / "MConfig" / "QQ.vkr").find("Account=10001"), std::string::npos);
+    EXPECT_NE(velkorin.errors().find("velkorin: run directory " + run_.path().string() + "\n"), std::string::npos)
+        << velkorin.errors();
+    // Program messages stand on lines of their own, in UTF-8.
+    EXPECT_NE(velkorin.output().find("\n[VKR]VKR Start...\n"), std::string::npos) << velkorin.output();
+    EXPECT_EQ(velkorin.output().find('\r'), std::string::npos);
+}
+
+// A line that is not a "vkr" command reaches Mirai's standard input, and
+// what Mirai answers reaches standard output.
+TEST_F(HeadlessMode, OtherLinesGoToMirai) {
+    VelkorinProcess velkorin(Options());
+    StartMirai(velkorin);
+    velkorin.SendLine("status");
+    EXPECT_TRUE(velkorin.WaitForOutput("I/stand-in: Friend 10002 小明")) << velkorin.output();
+    EXPECT_NE(Log().find("vkr input:status"), std::string::npos);
+    velkorin.SendLine("vkr quit");
+    ExpectClosedCleanly(velkorin);
+}
+
+// Lines typed while the launch runs wait for it (the command box is disabled
+// meanwhile), so the port asked for right after "vkr start" is Mirai's.
+TEST_F(HeadlessMode, LinesTypedDuringALaunchRunAfterIt) {
+    VelkorinProcess velkorin(Options());
+    velkorin.SendLine("vkr start");
+    velkorin.SendLine("vkr getServerPort");
+    velkorin.SendLine("vkr getServerIP");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]ServerPort is :" + std::to_string(port_) + "\n[VKR]ServerIP is :0.0.0.0"))
+        << velkorin.output();
+    velkorin.CloseInput();
+    ExpectClosedCleanly(velkorin);
+}
+
+TEST_F(HeadlessMode, MessageBoxesBecomeTaggedLinesAndTakeTheirAnswer) {
+    VelkorinProcess::Options options = Options();
+    options.environment["VKR_STANDIN_JAVA_VERSION"] = "11.0.2";
+    VelkorinProcess velkorin(options);
+    velkorin.SendLine("vkr env");
+    velkorin.SendLine("vkr getServerIP");  // handled: the box did not wait for anyone
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]ServerIP is :")) << velkorin.output();
+    velkorin.CloseInput();
+    EXPECT_EQ(velkorin.WaitForExit(), 0);
+    const std::string& output = velkorin.output();
+    EXPECT_NE(output.find("[VKR]欢迎使用Velkorin\n[VKR]本软件由Orrindel个人开发及维护\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("[VKR]运行本软件请更新JDK为15.0.2版本\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("[VKR]已复制：https://"), std::string::npos) << output;
+}
+
+TEST_F(HeadlessMode, FreshRunDirectoryIsInstalledAndWarnsInWarnLines) {
+    TempDir fresh;
+    VelkorinProcess::Options options = Options();
+    options.arguments = {"--headless", "--run-dir", (fresh.path() / "new").string()};
+    const test::Finished finished = test::RunToEnd(options);
+    EXPECT_EQ(finished.exitCode, 0) << finished.errors;
+    EXPECT_TRUE(std::filesystem::exists(fresh.path() / "new" / "Install.lock"));
+    EXPECT_TRUE(std::filesystem::is_directory(fresh.path() / "new" / "MConfig"));
+    // No "Core" folder: the installation's warning box.
+    EXPECT_NE(finished.output.find("[WARN]软件未能成功的安装或者全部安装所有的数据文件\n"), std::string::npos)
+        << finished.output;
+}
+
+// The menu's update commands, against the local update servers named on the
+// command line: the list is refreshed, then the download run reports as lines.
+TEST_F(HeadlessMode, UpdateSourceAndUpdateReportAsLines) {
+    TempDir serverRoot;
+    test::UpdateServers servers(serverRoot.path());
+    ASSERT_TRUE(servers.ready());
+    const std::string link = "https://www.lanzoux.com/iHeadless";
+    servers.WriteFile("files/mirai-core.jar", std::string(300000, 'm'));
+    servers.WriteFile("source.txt", "[Task]\r\n Number=1\r\n[1]\r\nDurl=" + link + "\r\nDFiles=mirai-core.jar\r\n");
+    servers.WriteFile("resolve.json",
+                      "{\"" + link + "\": {\"code\": 200, \"dow\": \"{files}/files/mirai-core.jar\", \"msg\": \"ok\"}}");
+
+    VelkorinProcess::Options options = Options();
+    options.arguments.insert(options.arguments.end(),
+                             {"--update-host", servers.UpdateHost(), "--resolver-host", servers.UpdateHost()});
+    options.environment["VKR_CA_BUNDLE"] = servers.caBundle();
+    VelkorinProcess velkorin(options);
+    velkorin.SendLine("vkr update-source");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]更新源成功")) << velkorin.output();
+    velkorin.SendLine("vkr update");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]自动更新完成！\n")) << velkorin.output();
+    velkorin.CloseInput();
+    EXPECT_EQ(velkorin.WaitForExit(), 0);
+
+    const std::string& output = velkorin.output();
+    const size_t queue = output.find("[VKR]下载 1/1\n[VKR]mirai-core.jar\n[VKR]00.00%\n");
+    ASSERT_NE(queue, std::string::npos) << output;
+    const size_t done = output.find("[VKR]100.00%\n", queue);
+    EXPECT_NE(done, std::string::npos) << output;
+    EXPECT_NE(output.find("[VKR]已完成\n", done), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(run_.path() / "libs" / "mirai-core.jar"), std::string(300000, 'm'));
+}
+
+// Every way of ending runs the close steps: the three NOTICE lines, Mirai
+// stopped, exit code 0.
+struct CloseCase {
+    const char* name;
+    void (*close)(VelkorinProcess&);
+};
+
+class HeadlessClose : public HeadlessMode, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(HeadlessClose, RunsTheCloseSteps) {
+    VelkorinProcess velkorin(Options());
+    StartMirai(velkorin);
+    GetParam().close(velkorin);
+    ExpectClosedCleanly(velkorin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HeadlessClose,
+    ::testing::Values(CloseCase{"EndOfInput", [](VelkorinProcess& v) { v.CloseInput(); }},
+                      CloseCase{"SigInt", [](VelkorinProcess& v) { v.SendSignal(SIGINT); }},
+                      CloseCase{"SigTerm", [](VelkorinProcess& v) { v.SendSignal(SIGTERM); }},
+                      CloseCase{"VkrQuit", [](VelkorinProcess& v) { v.SendLine("vkr quit"); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// On a terminal Mirai's colours pass through as it sent them.
+TEST_F(HeadlessMode, ColoursPassThroughToATerminal) {
+    VelkorinProcess velkorin(Options(true));
+    StartMirai(velkorin);
+    EXPECT_NE(velkorin.output().find("\x1b[92m"), std::string::npos) << velkorin.output();
+    velkorin.SendLine("vkr quit");
+    ExpectClosedCleanly(velkorin);
+}
+
+}  // namespace
+}  // namespace vkr
