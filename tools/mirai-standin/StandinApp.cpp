@@ -87,10 +87,13 @@ std::string StackTrace() {
            "\tat io.ktor.network.sockets.ConnectUtilsJvmKt.bind(ConnectUtilsJvm.kt:31)";
 }
 
+// Beside the program in a build; under share/velkorin once installed.
 std::filesystem::path DefaultWorldFile() {
     std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return program.parent_path() / kDefaultWorldFile;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    std::filesystem::path beside = folder / kDefaultWorldFile;
+    std::filesystem::path installed = folder.parent_path() / "share" / "velkorin" / kDefaultWorldFile;
+    return std::filesystem::exists(beside, error) || !std::filesystem::exists(installed, error) ? beside : installed;
 }
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
