@@ -948,19 +948,12 @@ void BotWorld::RespondToRequest(RequestKind kind, const std::string& key, int64_
     EnqueueEvent(event);
 }
 
-Group* BotWorld::GroupForRequest(int64_t groupId, std::string& failure) {
-    Group* group = FindGroup(groupId);
-    if (group == nullptr) failure = "No group " + std::to_string(groupId);
-    return group;
-}
-
 CommandOutcome BotWorld::Nudge(std::optional<int64_t> groupId, int64_t fromId, int64_t target) {
     std::lock_guard lock(mutex_);
     Json subject;
     if (groupId) {
-        std::string failure;
-        Group* group = GroupForRequest(*groupId, failure);
-        if (group == nullptr) return {false, failure};
+        Group* group = FindGroup(*groupId);
+        if (group == nullptr) return {false, "No group " + std::to_string(*groupId)};
         if (group->FindMember(fromId) == nullptr) return {false, "No member " + std::to_string(fromId)};
         subject["id"] = *groupId;
         subject["kind"] = "Group";
@@ -997,9 +990,8 @@ CommandOutcome BotWorld::FriendRequest(int64_t qq, const std::string& nick, cons
 CommandOutcome BotWorld::JoinRequest(int64_t groupId, int64_t qq, const std::string& nick,
                                      const std::string& message) {
     std::lock_guard lock(mutex_);
-    std::string failure;
-    Group* group = GroupForRequest(groupId, failure);
-    if (group == nullptr) return {false, failure};
+    Group* group = FindGroup(groupId);
+    if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
     if (group->FindMember(qq) != nullptr) return {false, "Already a member: " + std::to_string(qq)};
     int64_t eventId = NextEventId();
     pendingRequests_[eventId] = PendingRequest{RequestKind::MemberJoin, qq, groupId, nick, group->name};

@@ -202,7 +202,6 @@ private:
                                                     const std::string& bytes);
     const StoredMessage* FindCached(int32_t messageId);
     StoredMessage HistoryEntry(const HistoryMessage& entry);
-    Group* GroupForRequest(int64_t groupId, std::string& failure);
     void MarkRecalled(int32_t messageId);
     Json SenderJson(const StoredMessage& message);
     Json MessageEventJson(const StoredMessage& message);

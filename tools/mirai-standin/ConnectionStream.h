@@ -4,6 +4,7 @@
 // over together with any bytes already read past the request head.
 #include <httplib.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     // neither answers nor reuses the connection.
     void MarkTakenOver() { takenOver_ = true; }
     bool TakenOver() const { return takenOver_; }
+    // Busy while a request is being read, handled or answered.
+    void SetBusy(bool busy) { busy_ = busy; }
+    // A stop may shut the connection down without cutting an answer short.
+    bool MayShutDown() const { return !busy_ || takenOver_; }
 
 private:
     bool WaitFor(short events, int timeoutMs) const;
@@ -40,7 +45,8 @@ private:
     std::vector<char> buffer_;
     size_t bufferBegin_ = 0;
     size_t bufferEnd_ = 0;
-    bool takenOver_ = false;
+    std::atomic<bool> takenOver_{false};
+    std::atomic<bool> busy_{false};
 };
 
 }  // namespace vkr::standin

@@ -14,14 +14,14 @@ namespace {
 
 constexpr const char* kIdentity = "stand-in";
 
-struct EventCommand {
+struct CommandUsage {
     const char* usage;
     const char* description;
 };
 
 // Kept in one table so "help" and the README list the same commands.
-const std::map<std::string, EventCommand>& EventCommands() {
-    static const std::map<std::string, EventCommand> commands = {
+const std::map<std::string, CommandUsage>& EventCommands() {
+    static const std::map<std::string, CommandUsage> commands = {
         {"friend", {"event friend <qq> <text>", "FriendMessage from a friend"}},
         {"group", {"event group <group> <qq> <text>", "GroupMessage from a member"}},
         {"temp", {"event temp <group> <qq> <text>", "TempMessage from a member"}},
@@ -49,8 +49,8 @@ const std::map<std::string, EventCommand>& EventCommands() {
 }
 
 // The commands that change who the bot knows, without any event.
-const std::map<std::string, EventCommand>& WorldCommands() {
-    static const std::map<std::string, EventCommand> commands = {
+const std::map<std::string, CommandUsage>& WorldCommands() {
+    static const std::map<std::string, CommandUsage> commands = {
         {"friend add", {"friend add <qq> <nickname>", "adds a friend"}},
         {"friend remove", {"friend remove <qq>", "removes a friend"}},
         {"group add", {"group add <group> OWNER|ADMINISTRATOR|MEMBER <name>", "adds a group with the bot's permission"}},

@@ -18,21 +18,25 @@ ConnectionStream* UpgradableServer::CurrentConnection() { return t_connection; }
 void UpgradableServer::StopAll() {
     stop();
     std::lock_guard lock(mutex_);
-    for (socket_t sock : open_) ::shutdown(sock, SHUT_RDWR);
+    for (const auto& [sock, connection] : open_) {
+        if (connection->MayShutDown()) ::shutdown(sock, SHUT_RDWR);
+    }
 }
 
 bool UpgradableServer::process_and_close_socket(socket_t sock) {
+    ConnectionStream stream(sock, read_timeout_sec_, write_timeout_sec_);
     {
         std::lock_guard lock(mutex_);
-        open_.insert(sock);
+        open_.emplace(sock, &stream);
     }
-    ConnectionStream stream(sock, read_timeout_sec_, write_timeout_sec_);
     t_connection = &stream;
     bool ok = false;
     for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
         if (!stream.WaitForRequest(keep_alive_timeout_sec_)) break;
+        stream.SetBusy(true);
         bool closed = false;
         ok = process_request(stream, left == 1, closed, nullptr);
+        stream.SetBusy(false);
         if (!ok || closed || stream.TakenOver()) break;
     }
     t_connection = nullptr;

@@ -4,8 +4,8 @@
 // ends idle keep-alive connections and open channels at once.
 #include <httplib.h>
 
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace vkr::standin {
 
@@ -17,14 +17,15 @@ public:
     // outside a route.
     static ConnectionStream* CurrentConnection();
 
-    // Stops accepting and shuts every open connection down.
+    // Stops accepting and shuts down every open connection but those in the
+    // middle of a request, which end after their answer.
     void StopAll();
 
 private:
     bool process_and_close_socket(socket_t sock) override;
 
     std::mutex mutex_;
-    std::set<socket_t> open_;
+    std::map<socket_t, ConnectionStream*> open_;
 };
 
 }  // namespace vkr::standin
