@@ -177,8 +177,9 @@ TEST_F(CommandHandlerTest, RefusesWhatCannotBeStoredOrSentAsOneLine) {
         handler_->Handle(c.command);
 
         EXPECT_EQ(ReceivedSinceLastLook(), "");
-        const std::string shown = pane_.Text().substr(paneBefore);
-        EXPECT_TRUE(shown.starts_with("\r\n[WARN]")) << shown;
+        std::string shown = pane_.Text().substr(paneBefore);
+        if (shown.starts_with("\r\n")) shown.erase(0, 2);  // left out when the pane ends a line already
+        EXPECT_TRUE(shown.starts_with("[WARN]")) << shown;
         EXPECT_NE(shown.find(c.warning), std::string::npos) << shown;
         EXPECT_EQ(shown.find("[VKR]VKR set"), std::string::npos) << shown;
         EXPECT_EQ(fixture::ReadText(runDir_ / "MConfig" / "QQ.vkr"), accountFile);

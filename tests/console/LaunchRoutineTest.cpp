@@ -186,8 +186,9 @@ TEST_F(LaunchRoutineTest, TaskCommandsReachMiraiAfterItHasStarted) {
     ASSERT_TRUE(WaitForPane(Utf8ToCp936("未知指令: nosuchcommand2"), 10000)) << pane_.Text();
     const std::string pane = pane_.Text();
     const size_t started = pane.find("mirai-console started successfully");
-    const size_t first = pane.find("\r\n[VKR]Task: nosuchcommand1");
-    const size_t second = pane.find("\r\n[VKR]Task: nosuchcommand2");
+    // Each on a line of its own.
+    const size_t first = pane.find("\n[VKR]Task: nosuchcommand1");
+    const size_t second = pane.find("\n[VKR]Task: nosuchcommand2");
     ASSERT_NE(started, std::string::npos);
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(started, first);

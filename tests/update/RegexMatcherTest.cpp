@@ -17,6 +17,10 @@ thread_local bool budgetSet = false;
 thread_local std::size_t budgetLeft = 0;
 }  // namespace
 
+// The replacements below pair malloc with free; GCC cannot see that across
+// inlined library code and reports every delete as mismatched.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     if (budgetSet) {
         if (size > budgetLeft) throw std::bad_alloc();
