@@ -15,7 +15,7 @@ namespace {
 }  // namespace
 
 AccountManager::AccountManager(BotCore& core, ServerInfo& serverInfo, DialogService& dialogs,
-                               ConsolePaneModel& pane, const LogWriter& log, std::filesystem::path runDirectory)
+                               ConsolePaneModel& pane, const LogWriter& log, RunDirectory runDirectory)
     : core_(core), activation_(serverInfo, std::move(runDirectory)), dialogs_(dialogs), pane_(pane), log_(log) {}
 
 AccountLink AccountManager::LinkTo(BotCore& core) {

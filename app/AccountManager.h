@@ -24,7 +24,7 @@ struct SendResult;
 class AccountManager {
 public:
     AccountManager(BotCore& core, ServerInfo& serverInfo, DialogService& dialogs, ConsolePaneModel& pane,
-                   const LogWriter& log, std::filesystem::path runDirectory);
+                   const LogWriter& log, RunDirectory runDirectory);
 
     // Reads the account, hands it to showAccount (the page's label), and
     // initialises the core when there is one; tells the user the outcome.

@@ -6,6 +6,7 @@
 
 #include "app/AccountManager.h"
 #include "app/AccountTab.h"
+#include "app/ConsolePane.h"
 #include "app/DownloadWindow.h"
 #include "app/FirstRun.h"
 #include "app/MainWindow.h"
@@ -31,23 +32,21 @@ UpdateEndpoints EndpointsFrom(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-Application::Application(const std::filesystem::path& runDirectory,
-                         const std::vector<std::string>& arguments)
-    : log_(runDirectory),
-      runDirectory_(runDirectory),
+Application::Application(const RunDirectory& runDirectory, const std::vector<std::string>& arguments)
+    : runDirectory_(runDirectory),
+      log_(runDirectory_),
       updateEndpoints_(EndpointsFrom(arguments)),
-      services_{paneModel_, commandBoxView_, dialogs_, eventPump_, log_} {
+      services_{paneModel_, commandBoxView_, dialogs_, eventPump_, log_, runDirectory_} {
     window_ = std::make_unique<MainWindow>(paneModel_);
     dialogs_.SetParentWindow(window_.get());
     commandBoxView_.SetCommandBox(window_->CommandBox());
 
     botCore_.SetEventPump(&eventPump_);  // a handler's message box is served while polling stops
     host_ = std::make_unique<ConsoleHost>(pipe_, serverInfo_, services_, [this] { botCore_.Shutdown(); });
-    keyRewrite_ = std::make_unique<KeyRewrite>(*host_, services_, runDirectory_ / "config" /
-                                                                      "net.mamoe.mirai-api-http" / "setting.yml");
-    portRepair_ = std::make_unique<PortRepair>(*host_, services_, runDirectory_);
+    keyRewrite_ = std::make_unique<KeyRewrite>(*host_, services_);
+    portRepair_ = std::make_unique<PortRepair>(*host_, services_);
     launchRoutine_ = std::make_unique<LaunchRoutine>(*host_, *portRepair_, serverInfo_, services_,
-                                                     AccountManager::LinkTo(botCore_), runDirectory_);
+                                                     AccountManager::LinkTo(botCore_), runDirectory_.Folder());
     ApplySettings(launchRoutine_->LoadFiles());
     commandHandler_ = std::make_unique<CommandHandler>(*host_, *keyRewrite_, *portRepair_, services_);
 
@@ -77,6 +76,7 @@ void Application::Start() {
 }
 
 void Application::RunCloseSteps() {
+    closing_.request_stop();  // a Java check still waiting ends here, silently
     launchRoutine_->Shutdown();
     keyRewrite_->Shutdown();
     host_->Stop();
@@ -101,18 +101,23 @@ void Application::WireMenus() {
 }
 
 void Application::OpenTaskWindow() {
-    TaskWindow window(dialogs_, runDirectory_, [this](const TaskList& tasks) { launchRoutine_->UseTasks(tasks); },
-                      window_.get());
+    TaskWindow window(
+        dialogs_, runDirectory_.Folder(), [this](const TaskList& tasks) { launchRoutine_->UseTasks(tasks); },
+        window_.get());
     window.exec();
 }
 
 void Application::OpenSettingsWindow() {
-    SettingsWindow window(dialogs_, runDirectory_, [this](const ProgramSettings& settings) { ApplySettings(settings); },
-                          window_.get());
+    SettingsWindow window(
+        dialogs_, runDirectory_.Folder(), [this](const ProgramSettings& settings) { ApplySettings(settings); },
+        window_.get());
     window.exec();
 }
 
-void Application::ApplySettings(const ProgramSettings& settings) { launchRoutine_->UseSettings(settings); }
+void Application::ApplySettings(const ProgramSettings& settings) {
+    launchRoutine_->UseSettings(settings);
+    window_->Pane()->ApplyOptions(settings.pane);
+}
 
 void Application::RefreshUpdateSource() {
     // The window keeps serving events while the server answers: the menu must not start a second refresh.
@@ -124,7 +129,7 @@ void Application::RefreshUpdateSource() {
     refreshing_ = false;
 }
 
-void Application::CheckEnvironment() { EnvironmentCheck(services_).Run(); }
+void Application::CheckEnvironment() { EnvironmentCheck(services_, closing_.get_token()).Run(); }
 
 void Application::OpenDownloadWindow() {
     DownloadWindow window(dialogs_, log_, updateEndpoints_, runDirectory_, window_.get());

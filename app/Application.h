@@ -4,6 +4,7 @@
 // the wiring between the main window and the core.
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "console/ProgramSettings.h"
 #include "console/ServerInfo.h"
 #include "log/LogWriter.h"
+#include "platform/RunDirectory.h"
 #include "update/UpdateEndpoints.h"
 
 namespace vkr {
@@ -33,8 +35,7 @@ class PortRepair;
 class Application {
 public:
     // arguments: the command line after the program name (update-server options).
-    explicit Application(const std::filesystem::path& runDirectory,
-                         const std::vector<std::string>& arguments = {});
+    explicit Application(const RunDirectory& runDirectory, const std::vector<std::string>& arguments = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -67,9 +68,9 @@ private:
     void OpenDownloadWindow();
 
     BotCore botCore_;
+    RunDirectory runDirectory_;
     LogWriter log_;
     ConsolePipe pipe_;
-    std::filesystem::path runDirectory_;
     UpdateEndpoints updateEndpoints_;
     ConsolePaneModel paneModel_;
     ServerInfo serverInfo_;
@@ -77,6 +78,7 @@ private:
     QtEventPump eventPump_;
     CommandBoxView commandBoxView_;
     ConsoleServices services_;
+    std::stop_source closing_;  // requested by the close steps
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<ConsoleHost> host_;
     std::unique_ptr<KeyRewrite> keyRewrite_;

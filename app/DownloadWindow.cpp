@@ -14,7 +14,7 @@
 namespace vkr {
 
 DownloadWindow::DownloadWindow(DialogService& dialogs, LogWriter& log, UpdateEndpoints endpoints,
-                               std::filesystem::path runDirectory, QWidget* parent)
+                               RunDirectory runDirectory, QWidget* parent)
     : QDialog(parent), eventPump_(std::make_unique<QtEventPump>()) {
     setWindowTitle(QStringLiteral("Download"));
     setModal(true);

@@ -25,9 +25,8 @@ class QtEventPump;
 class DownloadWindow : public QDialog, public DownloadView {
     Q_OBJECT
 public:
-    // runDirectory: empty means the process's run directory.
-    DownloadWindow(DialogService& dialogs, LogWriter& log, UpdateEndpoints endpoints,
-                   std::filesystem::path runDirectory = {}, QWidget* parent = nullptr);
+    DownloadWindow(DialogService& dialogs, LogWriter& log, UpdateEndpoints endpoints, RunDirectory runDirectory,
+                   QWidget* parent = nullptr);
     ~DownloadWindow() override;
 
     // The "下载" button's action; returns how the run ended.

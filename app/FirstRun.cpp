@@ -7,27 +7,26 @@
 #include "platform/RunDirectory.h"
 
 namespace vkr {
-
-FirstRun::FirstRun(const std::filesystem::path& runDirectory, DialogService& dialogs, const LogWriter& log)
-    : runDirectory_(runDirectory), dialogs_(dialogs), log_(log) {}
+FirstRun::FirstRun(RunDirectory runDirectory, DialogService& dialogs, const LogWriter& log)
+    : runDirectory_(std::move(runDirectory)), dialogs_(dialogs), log_(log) {}
 
 void FirstRun::OnMainWindowCreated() {
     dialogs_.ShowMessage(Cp936("欢迎使用Velkorin\r\n本软件由Orrindel个人开发及维护\r\n"
                               "本软件基于Mirai制作，旨在更好地使用Mirai"),
                          Cp936("信息"));
     log_.Write("Velkorin started");
-    if (PathExists(NativePath(runDirectory_, "\\Install.lock"))) return;
+    if (PathExists(runDirectory_.Path("\\Install.lock"))) return;
     log_.Write(Cp936("VKR未被安装，正在执行安装操作"));
     Install();
 }
 
 void FirstRun::Install() {
     for (const char* folder : {"\\MConfig", "\\libs", "\\Log", "\\plugins"}) {
-        CreateFolder(NativePath(runDirectory_, folder));
+        CreateFolder(runDirectory_.Path(folder));
     }
     // Written before the "\Core" test, so the installation and its messages run once.
-    WriteWholeFile(NativePath(runDirectory_, "\\Install.lock"), "");
-    if (PathExists(NativePath(runDirectory_, "\\Core"))) {
+    WriteWholeFile(runDirectory_.Path("\\Install.lock"), "");
+    if (PathExists(runDirectory_.Path("\\Core"))) {
         dialogs_.ShowMessage(Cp936("首次使用建议更新源\r\n输入vkr help来获取相关信息"), Cp936("提示"));
         dialogs_.ShowMessage(
             Cp936("为了您能够继续正常的使用，请详细阅读以下内容：\r\n"

@@ -3,7 +3,7 @@
 // start and, in a run directory without "\Install.lock", install it (working
 // folders, marker) and check that "\Core" is present. Qt-free: it talks to the
 // user through the DialogService.
-#include <filesystem>
+#include "platform/RunDirectory.h"
 
 namespace vkr {
 
@@ -12,7 +12,7 @@ class LogWriter;
 
 class FirstRun {
 public:
-    FirstRun(const std::filesystem::path& runDirectory, DialogService& dialogs, const LogWriter& log);
+    FirstRun(RunDirectory runDirectory, DialogService& dialogs, const LogWriter& log);
 
     // Welcome box, "Velkorin started", then the installation when not installed.
     void OnMainWindowCreated();
@@ -20,7 +20,7 @@ public:
 private:
     void Install();
 
-    std::filesystem::path runDirectory_;
+    RunDirectory runDirectory_;
     DialogService& dialogs_;
     const LogWriter& log_;
 };

@@ -24,7 +24,7 @@ namespace {
 // always passes it); without it, the front door's default.
 std::filesystem::path ChooseRunDirectory(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--run-dir") == 0) return std::filesystem::absolute(argv[i + 1]);
+        if (std::strcmp(argv[i], "--run-dir") == 0) return argv[i + 1];
     }
     std::string error;
     return vkr::RunDirectoryChoice::ForThisProcess().Prepare(std::nullopt, error).value_or(vkr::ExecutableFolder());
@@ -34,13 +34,14 @@ std::filesystem::path ChooseRunDirectory(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    const std::filesystem::path runDirectory = ChooseRunDirectory(argc, argv);
-    if (!vkr::SetRunDirectory(runDirectory)) {
-        std::fprintf(stderr, "velkorin: cannot enter the run directory %s\n", runDirectory.c_str());
+    const vkr::RunDirectory runDirectory(ChooseRunDirectory(argc, argv));
+    std::error_code error;
+    if (!std::filesystem::is_directory(runDirectory.Folder(), error)) {
+        std::fprintf(stderr, "velkorin: the run directory %s is not a folder\n", runDirectory.Folder().c_str());
         return 1;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    vkr::Application velkorin(vkr::RunDirectory(), arguments);
+    vkr::Application velkorin(runDirectory, arguments);
     const char* screenshots = std::getenv("VKR_SCREENSHOTS");
     if (screenshots != nullptr) velkorin.Dialogs().SetAutoAnswer(true);
     velkorin.Start();

@@ -13,11 +13,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 }  // namespace
 
-AccountActivation::AccountActivation(ServerInfo& serverInfo, std::filesystem::path runDirectory)
+AccountActivation::AccountActivation(ServerInfo& serverInfo, RunDirectory runDirectory)
     : serverInfo_(serverInfo), runDirectory_(std::move(runDirectory)) {}
 
 std::string AccountActivation::ReadAccount() const {
-    return ReadProfileString(NativePath(runDirectory_, "\\MConfig\\QQ.vkr"), "QQ", "Account").value_or("");
+    return ReadProfileString(runDirectory_.Path(kAccountFile), "QQ", "Account").value_or("");
 }
 
 std::int32_t AccountActivation::Activate(const std::string& account, const AccountLink& link) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RunDirectory.h"
+
 namespace vkr {
 
 class ServerInfo;
@@ -23,7 +25,7 @@ struct AccountLink {
 
 class AccountActivation {
 public:
-    AccountActivation(ServerInfo& serverInfo, std::filesystem::path runDirectory);
+    AccountActivation(ServerInfo& serverInfo, RunDirectory runDirectory);
 
     // The stored account text; empty when none is set.
     std::string ReadAccount() const;
@@ -37,7 +39,7 @@ public:
 
 private:
     ServerInfo& serverInfo_;
-    std::filesystem::path runDirectory_;
+    RunDirectory runDirectory_;
 };
 
 }  // namespace vkr

@@ -90,7 +90,7 @@ void CommandHandler::ShowHelp() {
 void CommandHandler::SetAccount(const std::string& command) {
     services_.pane.Append("\r\n[VKR]VKR set QQ , you can manage your QQ in VKR.");
     const std::string account = command.substr(kSetAccount.size());
-    if (!WriteProfileString(RunPath("\\MConfig\\QQ.vkr"), "QQ", "Account", account)) {
+    if (!WriteProfileString(services_.runDirectory.Path(kAccountFile), "QQ", "Account", account)) {
         services_.pane.Append("\r\n[WARN]VKR could not save the QQ account in MConfig\\QQ.vkr.");
     }
     services_.log.Write("VKR has received the QQset", LogLevel::Notice);

@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/DialogService.h"
 #include "platform/EventPump.h"
+#include "platform/RunDirectory.h"
 
 namespace vkr {
 namespace {
@@ -55,7 +56,7 @@ void ConsoleHost::Launch(std::stop_token stop) {
     // are this launch's; what the observer shows before the start stays.
     services_.pane.Replace("");
     Tell([](LaunchObserver& observer) { observer.BeforeStart(); });
-    pipe_.Start(kInterpreter);
+    pipe_.Start(kInterpreter, services_.runDirectory.Folder());
     launched_ = true;
     WatchOutput();
     reader_.Start();

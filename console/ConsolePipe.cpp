@@ -1,6 +1,6 @@
 #include "console/ConsolePipe.h"
 
-#include <unistd.h>
+#include "platform/StandardStreams.h"
 
 namespace vkr {
 namespace {
@@ -15,30 +15,11 @@ std::string_view UpToZero(const std::string& bytes) {
 
 }  // namespace
 
-ConsolePipe::ConsolePipe(const ConsolePipe& other) {
-    std::lock_guard lock(other.processMutex_);
-    inputPipe_ = other.inputPipe_;
-    outputPipe_ = other.outputPipe_;
-    process_ = other.process_;
-    decoder_ = other.decoder_;
-}
-
-ConsolePipe& ConsolePipe::operator=(const ConsolePipe& other) {
-    if (this != &other) {
-        std::scoped_lock lock(processMutex_, other.processMutex_);
-        inputPipe_ = other.inputPipe_;
-        outputPipe_ = other.outputPipe_;
-        process_ = other.process_;
-        decoder_ = other.decoder_;
-    }
-    return *this;
-}
-
 std::string ConsolePipe::ReadBytes(int count) {
     if (BytesWaiting() <= 0 || count <= 0) {
         return {};
     }
-    return ReadOnce(outputPipe_.readEnd, count);
+    return ReadOnce(outputPipe_.readEnd.Get(), count);
 }
 
 std::string ConsolePipe::ReadText(int count) {
@@ -54,7 +35,7 @@ std::string ConsolePipe::ReadAvailableText() {
 }
 
 bool ConsolePipe::WriteBytes(std::string_view data) {
-    return !data.empty() && WriteAll(inputPipe_.writeEnd, data);
+    return !data.empty() && WriteAll(inputPipe_.writeEnd.Get(), data);
 }
 
 bool ConsolePipe::WriteText(std::string_view text) {
@@ -68,10 +49,11 @@ bool ConsolePipe::WriteLine(std::string& line) {
     return WriteText(line);
 }
 
-bool ConsolePipe::Start(const std::string& commandLine, int showState) {
+bool ConsolePipe::Start(const std::string& commandLine, const std::filesystem::path& workingDirectory,
+                        int showState) {
     std::lock_guard lock(processMutex_);
     if (process_.IsStarted()) {
-        process_.EndProcessGroup(kCloseGraceMs, outputPipe_.readEnd);
+        process_.EndProcessGroup(kCloseGraceMs, outputPipe_.readEnd.Get());
     }
     ReleasePipes();
     if (!OpenPipe(inputPipe_) || !OpenPipe(outputPipe_)) {
@@ -80,10 +62,10 @@ bool ConsolePipe::Start(const std::string& commandLine, int showState) {
     }
     decoder_ = Utf8StreamDecoder();
     bool started = process_.Spawn(SplitCommandLine(Cp936ToUtf8(commandLine)), BuildStartupInfo(showState),
-                                  /*ownProcessGroup=*/true);
+                                  /*ownProcessGroup=*/true, workingDirectory);
     // The child holds its own ends now; keeping ours would hide the end of its output.
-    CloseHandle(inputPipe_.readEnd);
-    CloseHandle(outputPipe_.writeEnd);
+    inputPipe_.readEnd.Reset();
+    outputPipe_.writeEnd.Reset();
     if (!started) {
         ReleasePipes();
     }
@@ -96,9 +78,9 @@ bool ConsolePipe::OpenPipe(PipeRecord& record) {
 
 ChildStreams ConsolePipe::BuildStartupInfo(int showState) const {
     return ChildStreams{.showState = showState,
-                        .standardInput = inputPipe_.readEnd,
-                        .standardOutput = outputPipe_.writeEnd,
-                        .standardError = outputPipe_.writeEnd};
+                        .standardInput = inputPipe_.readEnd.Get(),
+                        .standardOutput = outputPipe_.writeEnd.Get(),
+                        .standardError = outputPipe_.writeEnd.Get()};
 }
 
 bool ConsolePipe::IsRunning() {
@@ -113,33 +95,33 @@ std::optional<int> ConsolePipe::ExitCode() const {
 
 bool ConsolePipe::Close() {
     std::lock_guard lock(processMutex_);
-    bool ended = process_.EndProcessGroup(kCloseGraceMs, outputPipe_.readEnd);
+    bool ended = process_.EndProcessGroup(kCloseGraceMs, outputPipe_.readEnd.Get());
     ReleasePipes();
     return ended;
 }
 
 int ConsolePipe::BytesWaiting() const {
-    return vkr::BytesWaiting(outputPipe_.readEnd);
+    return vkr::BytesWaiting(outputPipe_.readEnd.Get());
 }
 
 long long ConsolePipe::GetPosition() const {
-    return MoveFilePointer(outputPipe_.readEnd, 0, 3);
+    return MoveFilePointer(outputPipe_.readEnd.Get(), 0, 3);
 }
 
 bool ConsolePipe::Seek(std::optional<int> origin, long long distance) {
-    return MoveFilePointer(outputPipe_.readEnd, distance, origin.value_or(1)) != -1;
+    return MoveFilePointer(outputPipe_.readEnd.Get(), distance, origin.value_or(1)) != -1;
 }
 
 NativeHandle ConsolePipe::GetStdOutput() {
-    return STDOUT_FILENO;
+    return static_cast<NativeHandle>(StandardStream::Output);
 }
 
 NativeHandle ConsolePipe::GetStdInput() {
-    return STDIN_FILENO;
+    return static_cast<NativeHandle>(StandardStream::Input);
 }
 
 NativeHandle ConsolePipe::GetStdError() {
-    return STDERR_FILENO;
+    return static_cast<NativeHandle>(StandardStream::Error);
 }
 
 bool ConsolePipe::WaitForOutput(int timeoutMs) {
@@ -148,14 +130,14 @@ bool ConsolePipe::WaitForOutput(int timeoutMs) {
         std::lock_guard lock(processMutex_);
         processHandle = process_.Handle();
     }
-    return WaitForOutputOrEnd(outputPipe_.readEnd, processHandle, timeoutMs);
+    return WaitForOutputOrEnd(outputPipe_.readEnd.Get(), processHandle, timeoutMs);
 }
 
 void ConsolePipe::ReleasePipes() {
-    CloseHandle(inputPipe_.writeEnd);
-    CloseHandle(inputPipe_.readEnd);
-    CloseHandle(outputPipe_.writeEnd);
-    CloseHandle(outputPipe_.readEnd);
+    inputPipe_.writeEnd.Reset();
+    inputPipe_.readEnd.Reset();
+    outputPipe_.writeEnd.Reset();
+    outputPipe_.readEnd.Reset();
 }
 
 }  // namespace vkr

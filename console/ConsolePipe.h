@@ -9,6 +9,7 @@
 //
 // Threads: one thread reads (the reader) while others write lines; Start and
 // Close are called while no reader runs.
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/CodePage.h"
+#include "platform/Pipe.h"
 
 namespace vkr {
 
@@ -25,12 +27,11 @@ public:
     using PipeRecord = PipeEnds;
 
     ConsolePipe() = default;
-    // Frees the object only; the handles are released by Close.
+    // Closes the pipe ends it still owns; the child is ended only by Close.
     ~ConsolePipe() = default;
-    // Copies the handle values, not the handles: a copy works on the same
-    // child and pipes, and only one of them should be closed.
-    ConsolePipe(const ConsolePipe& other);
-    ConsolePipe& operator=(const ConsolePipe& other);
+    // One owner per child and pipe: the object is neither copied nor moved.
+    ConsolePipe(const ConsolePipe&) = delete;
+    ConsolePipe& operator=(const ConsolePipe&) = delete;
 
     // One read of up to count bytes, made only when bytes are waiting; never blocks.
     std::string ReadBytes(int count);
@@ -49,10 +50,12 @@ public:
     bool WriteLine(std::string& line);
 
     // Starts commandLine (a program on PATH with its arguments, split as
-    // SplitCommandLine does, CP936) in a process group of its own, in the
-    // current directory. A child still held from an earlier Start is closed
-    // first. showState is kept for callers; there is no window to show.
-    bool Start(const std::string& commandLine, int showState = 0);
+    // SplitCommandLine does, CP936) in a process group of its own, working in
+    // workingDirectory (empty: this process's current directory). A child
+    // still held from an earlier Start is closed first. showState is kept for
+    // callers; there is no window to show.
+    bool Start(const std::string& commandLine, const std::filesystem::path& workingDirectory = {},
+               int showState = 0);
     // Makes a fresh pipe into record; false (record unchanged) on failure.
     bool OpenPipe(PipeRecord& record);
     // The child's streams: input from the input pipe, output and error to the output pipe.

@@ -1,7 +1,8 @@
 #pragma once
 // What the console host's operations talk to besides Mirai itself: the pane,
-// the command box, message boxes, the window event loop and the log. The GUI
-// provides the interfaces; tests pass small fakes of the three GUI ones.
+// the command box, message boxes, the window event loop, the log, and the
+// run directory they work in. The GUI provides the interfaces; tests pass
+// small fakes of the three GUI ones.
 namespace vkr {
 
 class ConsolePaneModel;
@@ -9,6 +10,7 @@ class ConsoleView;
 class DialogService;
 class EventPump;
 class LogWriter;
+class RunDirectory;
 
 struct ConsoleServices {
     ConsolePaneModel& pane;
@@ -16,6 +18,7 @@ struct ConsoleServices {
     DialogService& dialogs;
     EventPump& pump;
     LogWriter& log;
+    const RunDirectory& runDirectory;
 };
 
 }  // namespace vkr

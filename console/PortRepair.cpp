@@ -1,7 +1,5 @@
 #include "console/PortRepair.h"
 
-#include <unistd.h>
-
 #include "console/ConsoleHost.h"
 #include "console/ConsolePaneModel.h"
 #include "log/LogWriter.h"
@@ -19,10 +17,10 @@ std::filesystem::path Canonical(const std::filesystem::path& path) {
 
 }  // namespace
 
-PortRepair::PortRepair(ConsoleHost& host, ConsoleServices services, std::filesystem::path runDirectory)
+PortRepair::PortRepair(ConsoleHost& host, ConsoleServices services)
     : host_(host),
       services_(services),
-      runDirectory_(Canonical(runDirectory.empty() ? RunDirectory() : runDirectory)) {}
+      runDirectory_(Canonical(services.runDirectory.Folder())) {}
 
 const std::vector<std::string>& PortRepair::TargetNames() {
     static const std::vector<std::string> names{"sh", "java"};
@@ -58,8 +56,8 @@ int PortRepair::EndLeftovers() {
 }
 
 bool PortRepair::BelongsToRunDirectory(const ProcessEntry& entry) const {
-    if (entry.pid == getpid()) return false;
-    if (DescendsFrom(entry.pid, getpid())) return true;
+    if (entry.pid == CurrentProcessId()) return false;
+    if (DescendsFrom(entry.pid, CurrentProcessId())) return true;
     std::optional<std::filesystem::path> cwd = ProcessWorkingDirectory(entry.pid);
     return cwd && Canonical(*cwd) == runDirectory_;
 }

@@ -20,8 +20,7 @@ class PortRepair {
 public:
     static constexpr int kPasses = 20;
 
-    // runDirectory: empty means the process's run directory.
-    PortRepair(ConsoleHost& host, ConsoleServices services, std::filesystem::path runDirectory = {});
+    PortRepair(ConsoleHost& host, ConsoleServices services);
 
     // The target names: the command interpreter, then the Java runtime.
     static const std::vector<std::string>& TargetNames();

@@ -7,42 +7,45 @@
 namespace vkr {
 namespace {
 
-// Longest wait on the command's output between two servings of window events.
+// Longest wait on the command's output between two servings of window events
+// (and two looks at the stop request).
 constexpr int kWaitMs = 20;
 
 }  // namespace
 
-std::string RunAndCapture(const std::string& command, EventPump& pump) {
+std::optional<std::string> RunAndCapture(const std::string& command, EventPump& pump, std::stop_token stop,
+                                         const std::filesystem::path& workingDirectory) {
     PipeEnds pipe;
     if (!CreatePipeEnds(pipe)) {
-        return {};
+        return std::string();
     }
     ChildProcess child;
-    ChildStreams streams{.standardOutput = pipe.writeEnd, .standardError = pipe.writeEnd};
-    bool started = child.Spawn({"/bin/sh", "-c", Cp936ToUtf8(command)}, streams, /*ownProcessGroup=*/false);
-    CloseHandle(pipe.writeEnd);  // only the child writes, so its end shows as the pipe's end
+    ChildStreams streams{.standardOutput = pipe.writeEnd.Get(), .standardError = pipe.writeEnd.Get()};
+    // A group of its own, so a stop ends what the shell started too.
+    bool started = child.Spawn({"/bin/sh", "-c", Cp936ToUtf8(command)}, streams, /*ownProcessGroup=*/true,
+                               workingDirectory);
+    pipe.writeEnd.Reset();  // only the child writes, so its end shows as the pipe's end
     if (!started) {
-        CloseHandle(pipe.readEnd);
-        return {};
+        return std::string();
     }
     Utf8StreamDecoder decoder;
     std::string output;
-    while (true) {
-        WaitForOutputOrEnd(pipe.readEnd, child.Handle(), kWaitMs);
+    while (!stop.stop_requested()) {
+        WaitForOutputOrEnd(pipe.readEnd.Get(), child.Handle(), kWaitMs);
         // Output before the exit test, so nothing written just before the end is lost.
-        int waiting = BytesWaiting(pipe.readEnd);
+        int waiting = BytesWaiting(pipe.readEnd.Get());
         if (waiting > 0) {
-            std::string piece = ReadOnce(pipe.readEnd, waiting);
+            std::string piece = ReadOnce(pipe.readEnd.Get(), waiting);
             output += decoder.Decode(piece.c_str());  // a zero byte ends the piece
         } else if (child.HasEnded()) {
-            break;
+            output += decoder.Finish();
+            child.Release();
+            return output;
         }
         pump.ServePendingEvents(0);
     }
-    output += decoder.Finish();
-    CloseHandle(pipe.readEnd);
-    child.Release();
-    return output;
+    child.EndProcessGroup(/*graceMs=*/0, pipe.readEnd.Get());
+    return std::nullopt;
 }
 
 }  // namespace vkr

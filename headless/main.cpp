@@ -46,8 +46,6 @@ int StartDesktopProgram(const std::filesystem::path& runDirectory, const vkr::Co
 }
 
 int RunHeadless(const std::filesystem::path& runDirectory, const vkr::CommandLine& commandLine) {
-    // Commands still name their files through the process's run directory.
-    if (!vkr::SetRunDirectory(runDirectory)) return Fail("cannot enter the run directory " + runDirectory.string());
     std::vector<const char*> argv = {"velkorin"};
     for (const std::string& argument : commandLine.updateArguments()) argv.push_back(argument.c_str());
     vkr::HeadlessHost host(runDirectory,

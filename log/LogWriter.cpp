@@ -4,7 +4,6 @@
 
 #include "log/TimeFormat.h"
 #include "platform/FileSystem.h"
-#include "platform/RunDirectory.h"
 
 namespace vkr {
 namespace {
@@ -14,7 +13,7 @@ std::mutex logMutex;
 
 }  // namespace
 
-LogWriter::LogWriter(std::filesystem::path runDirectory) : runDirectory_(std::move(runDirectory)) {}
+LogWriter::LogWriter(RunDirectory runDirectory) : runDirectory_(std::move(runDirectory)) {}
 
 std::string LogWriter::LevelName(LogLevel level) {
     // Scripts pass plain numbers, so values outside the list arrive here too.
@@ -30,8 +29,7 @@ std::string LogWriter::LevelName(LogLevel level) {
 }
 
 std::filesystem::path LogWriter::DayFile(const std::tm& moment) const {
-    std::filesystem::path base = runDirectory_.empty() ? RunDirectory() : runDirectory_;
-    return base / "Log" / TimeFormat::FormatAt(1, moment) / "log.txt";
+    return runDirectory_.Folder() / "Log" / TimeFormat::FormatAt(1, moment) / "log.txt";
 }
 
 void LogWriter::Write(const std::string& message, LogLevel level) const {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/RunDirectory.h"
+
 namespace vkr {
 
 // The level written between the time and the message. A value outside the
@@ -18,8 +20,8 @@ enum class LogLevel { Info = 1, Notice = 2, Warn = 3, Error = 4, Debug = 5 };
 
 class LogWriter {
 public:
-    // runDirectory: the folder holding "Log"; empty means the process's run directory.
-    explicit LogWriter(std::filesystem::path runDirectory = {});
+    // runDirectory: the tree holding "Log".
+    explicit LogWriter(RunDirectory runDirectory);
 
     // Failures are not reported (the line is lost).
     void Write(const std::string& message, LogLevel level = LogLevel::Info) const;
@@ -32,7 +34,7 @@ public:
     std::filesystem::path DayFile(const std::tm& moment) const;
 
 private:
-    std::filesystem::path runDirectory_;
+    RunDirectory runDirectory_;
 };
 
 }  // namespace vkr

@@ -4,27 +4,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <algorithm>
 #include <chrono>
+
+#include "platform/RetryOnInterrupt.h"
 
 extern char** environ;
 
 namespace vkr {
 namespace {
-
-int RetryOnInterrupt(auto call) {
-    int result;
-    do {
-        result = call();
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
 
 // Releases the attribute records of posix_spawn on every path out of Spawn.
 class SpawnSetup {
@@ -90,115 +81,8 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
     return words;
 }
 
-bool CreatePipeEnds(PipeEnds& ends) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        return false;
-    }
-    ends.readEnd = fds[0];
-    ends.writeEnd = fds[1];
-    return true;
-}
-
-void CloseHandle(NativeHandle& handle) {
-    if (handle != kNullHandle) {
-        close(handle);
-        handle = kNullHandle;
-    }
-}
-
-int BytesWaiting(NativeHandle handle) {
-    int waiting = 0;
-    if (ioctl(handle, FIONREAD, &waiting) != 0) {
-        return -1;
-    }
-    return waiting;
-}
-
-std::string ReadOnce(NativeHandle handle, int count) {
-    if (handle == kNullHandle || count <= 0) {
-        return {};
-    }
-    std::string buffer(static_cast<size_t>(count), '\0');
-    ssize_t got = 0;
-    do {
-        got = read(handle, buffer.data(), buffer.size());
-    } while (got == -1 && errno == EINTR);
-    buffer.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return buffer;
-}
-
-bool WriteAll(NativeHandle handle, std::string_view data) {
-    if (handle == kNullHandle) {
-        return false;
-    }
-    // A write to a pipe whose reader has gone raises SIGPIPE, which would end
-    // the whole program: hold it back on this thread and swallow it.
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    sigset_t previousMask;
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
-    sigset_t pending;
-    sigpending(&pending);
-    bool pipeSignalWasPending = sigismember(&pending, SIGPIPE) == 1;
-
-    bool ok = true;
-    while (!data.empty()) {
-        ssize_t written = write(handle, data.data(), data.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    if (!ok && errno == EPIPE && !pipeSignalWasPending) {
-        timespec noWait{0, 0};
-        RetryOnInterrupt([&] { return sigtimedwait(&pipeSignal, nullptr, &noWait); });
-    }
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-    return ok;
-}
-
-bool WaitReadable(NativeHandle handle, int timeoutMs) {
-    pollfd entry{handle, POLLIN, 0};
-    return RetryOnInterrupt([&] { return poll(&entry, 1, timeoutMs); }) > 0;
-}
-
-bool WaitForOutputOrEnd(NativeHandle output, NativeHandle processHandle, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    NativeHandle watchedOutput = output;
-    while (true) {
-        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd entries[2] = {{watchedOutput, POLLIN, 0}, {processHandle, POLLIN, 0}};
-        int ready = RetryOnInterrupt(
-            [&] { return poll(entries, 2, static_cast<int>(std::max<long long>(remaining.count(), 0))); });
-        if (ready <= 0) {
-            return false;
-        }
-        if (entries[1].revents != 0 || BytesWaiting(watchedOutput) > 0) {
-            return true;
-        }
-        watchedOutput = kNullHandle;  // at its end: from now on only the process can wake us
-    }
-}
-
-long long MoveFilePointer(NativeHandle handle, long long distance, int origin) {
-    int whence = SEEK_SET;
-    if (origin == 2) {
-        whence = SEEK_END;
-    } else if (origin == 3) {
-        whence = SEEK_CUR;
-    }
-    return lseek(handle, static_cast<off_t>(distance), whence);
-}
-
 bool ChildProcess::Spawn(const std::vector<std::string>& argv, const ChildStreams& streams,
-                         bool ownProcessGroup) {
+                         bool ownProcessGroup, const std::filesystem::path& workingDirectory) {
     if (argv.empty() || streams.standardOutput == kNullHandle || streams.standardError == kNullHandle) {
         return false;
     }
@@ -210,6 +94,10 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv, const ChildStream
     }
     posix_spawn_file_actions_adddup2(&setup.actions, streams.standardOutput, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&setup.actions, streams.standardError, STDERR_FILENO);
+    if (!workingDirectory.empty() &&
+        posix_spawn_file_actions_addchdir_np(&setup.actions, workingDirectory.c_str()) != 0) {
+        return false;
+    }
 
     // Signals this program ignores or blocks (SIGPIPE, say) would otherwise stay
     // ignored or blocked in the child.
@@ -240,7 +128,7 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv, const ChildStream
     processId_ = pid;
     // A descriptor that turns readable when the process ends. Null on kernels
     // without it: waits on it then simply last their timeout.
-    processHandle_ = static_cast<NativeHandle>(syscall(SYS_pidfd_open, pid, 0));
+    processHandle_.Reset(static_cast<NativeHandle>(syscall(SYS_pidfd_open, pid, 0)));
     ownsGroup_ = ownProcessGroup;
     ended_ = false;
     exitCode_.reset();
@@ -282,7 +170,7 @@ bool ChildProcess::EndProcessGroup(int graceMs, NativeHandle output) {
             if (remaining.count() <= 0) {
                 break;
             }
-            pollfd entries[2] = {{ended_ ? kNullHandle : processHandle_, POLLIN, 0},
+            pollfd entries[2] = {{ended_ ? kNullHandle : processHandle_.Get(), POLLIN, 0},
                                  {outputEnded ? kNullHandle : output, POLLIN, 0}};
             RetryOnInterrupt([&] { return poll(entries, 2, static_cast<int>(remaining.count())); });
             outputEnded = outputEnded || DropWaitingOutput(output);
@@ -301,7 +189,7 @@ bool ChildProcess::EndProcessGroup(int graceMs, NativeHandle output) {
 }
 
 void ChildProcess::Release() {
-    CloseHandle(processHandle_);
+    processHandle_.Reset();
     processId_ = 0;
     ownsGroup_ = false;
 }

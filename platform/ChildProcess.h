@@ -1,29 +1,24 @@
 #pragma once
-// Child processes and anonymous pipes on Linux, in the shape the console host
-// expects of the platform: handles that may be null, reads that never block
-// when nothing waits, and a process that can be waited on with a timeout.
+// Child processes on Linux, in the shape the console host expects of the
+// platform: a process that can be waited on with a timeout and ended with
+// everything it started. The pipes a child talks through are in Pipe.h.
 //
 // Every descriptor made here is close-on-exec, so a child holds only the pipe
 // ends handed to it as its standard streams; when it (and whatever it started)
 // ends, the parent sees the end of its output.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+#include "platform/Pipe.h"
+
 namespace vkr {
 
-// A file descriptor; kNullHandle is the null handle.
-using NativeHandle = int;
-inline constexpr NativeHandle kNullHandle = -1;
-
-struct PipeEnds {
-    NativeHandle writeEnd = kNullHandle;
-    NativeHandle readEnd = kNullHandle;
-};
-
-// Standard streams of a new child. A null standard input reads /dev/null;
-// standard output and error must be given.
+// Standard streams of a new child, borrowed from their owners for the spawn.
+// A null standard input reads /dev/null; standard output and error must be given.
 struct ChildStreams {
     int showState = 0;  // kept for callers; a Linux child has no window to show
     NativeHandle standardInput = kNullHandle;
@@ -36,44 +31,25 @@ struct ChildStreams {
 // R"(java -cp "./libs/*" Main)" => {"java", "-cp", "./libs/*", "Main"}.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
-// Creates a pipe with both ends close-on-exec. False (ends unchanged) on failure.
-bool CreatePipeEnds(PipeEnds& ends);
-// Closes handle unless it is null, and makes it null.
-void CloseHandle(NativeHandle& handle);
-
-// Bytes that can be read from handle now without blocking; -1 when the query fails.
-int BytesWaiting(NativeHandle handle);
-// One read call of up to count bytes; empty on failure or end of data.
-std::string ReadOnce(NativeHandle handle, int count);
-// Writes all of data; false when any write fails. A reader that has gone away
-// gives false, not a SIGPIPE for the whole program.
-bool WriteAll(NativeHandle handle, std::string_view data);
-// Blocks until handle has bytes or reached its end, at most timeoutMs.
-bool WaitReadable(NativeHandle handle, int timeoutMs);
-
-// Blocks until output has bytes waiting or the process behind processHandle
-// ended, at most timeoutMs; true when one of them holds. An output that has
-// reached its end does not wake the wait (its child may live on without it).
-bool WaitForOutputOrEnd(NativeHandle output, NativeHandle processHandle, int timeoutMs);
-
-// Moves the file pointer of handle: origin 1 from the start, 2 from the end,
-// 3 from the current position; anything else counts as 1. Returns the new
-// position, or -1 when the handle cannot seek (a pipe, a null handle).
-long long MoveFilePointer(NativeHandle handle, long long distance, int origin);
-
-// A started child. Copies share the same process (the handle values are
-// copied, not duplicated), so only one copy should release it.
+// A started child. It owns the descriptor that shows the process's end; the
+// process itself is left alone when the object goes (EndProcessGroup ends it).
 class ChildProcess {
 public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
     // Starts argv[0] (looked up on PATH) with argv, the given streams, the
-    // parent's environment and current directory, default signal handling.
+    // parent's environment and default signal handling, working in
+    // workingDirectory (empty: this process's current directory).
     // ownProcessGroup: the child leads a new process group, so it can be
     // ended with everything it started. False when it could not be started.
-    bool Spawn(const std::vector<std::string>& argv, const ChildStreams& streams, bool ownProcessGroup);
+    bool Spawn(const std::vector<std::string>& argv, const ChildStreams& streams, bool ownProcessGroup,
+               const std::filesystem::path& workingDirectory = {});
 
     bool IsStarted() const { return processId_ > 0; }
     // Readable (for poll) once the process has ended; null when not started.
-    NativeHandle Handle() const { return processHandle_; }
+    NativeHandle Handle() const { return processHandle_.Get(); }
 
     // True once the process has ended; collects it without waiting and
     // remembers that. False when it was never started.
@@ -93,7 +69,7 @@ public:
     void Release();
 
 private:
-    NativeHandle processHandle_ = kNullHandle;
+    FileDescriptor processHandle_;
     int processId_ = 0;
     bool ownsGroup_ = false;
     bool ended_ = false;

@@ -73,6 +73,10 @@ bool NamesEqual(std::string_view a, std::string_view b, bool caseSensitive) {
 
 }  // namespace
 
+int CurrentProcessId() {
+    return static_cast<int>(::getpid());
+}
+
 std::vector<ProcessEntry> ListProcesses() {
     std::vector<ProcessEntry> result;
     std::error_code error;

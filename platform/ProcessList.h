@@ -19,6 +19,9 @@ struct ProcessEntry {
     std::string name;
 };
 
+// This process's own pid.
+int CurrentProcessId();
+
 // A snapshot of the live processes in ascending pid order. Processes that have
 // already ended (zombies waiting to be reaped) are left out: they hold nothing.
 std::vector<ProcessEntry> ListProcesses();

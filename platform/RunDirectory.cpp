@@ -1,39 +1,14 @@
 #include "platform/RunDirectory.h"
 
-#include <mutex>
-
 #include "platform/CodePage.h"
 
 namespace vkr {
-namespace {
-
-std::mutex runDirectoryMutex;
-std::filesystem::path runDirectory;
-
-}  // namespace
 
 std::filesystem::path ExecutableFolder() {
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return std::filesystem::current_path(error);
     return exe.parent_path();
-}
-
-bool SetRunDirectory(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-    if (error) return false;
-    std::filesystem::current_path(absolute, error);
-    if (error) return false;
-    std::lock_guard lock(runDirectoryMutex);
-    runDirectory = absolute;
-    return true;
-}
-
-std::filesystem::path RunDirectory() {
-    std::lock_guard lock(runDirectoryMutex);
-    if (runDirectory.empty()) runDirectory = ExecutableFolder();
-    return runDirectory;
 }
 
 std::filesystem::path NativePath(const std::filesystem::path& base, std::string_view backslashPath) {
@@ -49,8 +24,10 @@ std::filesystem::path NativePath(const std::filesystem::path& base, std::string_
     return result;
 }
 
-std::filesystem::path RunPath(std::string_view backslashPath) {
-    return NativePath(RunDirectory(), backslashPath);
+RunDirectory::RunDirectory(const std::filesystem::path& folder) {
+    std::error_code error;
+    folder_ = std::filesystem::absolute(folder, error);
+    if (error) folder_ = folder;
 }
 
 }  // namespace vkr

@@ -1,24 +1,39 @@
 #pragma once
 // The run directory is the program's working tree. Inside the program its
-// entries are named Windows-style ("\MConfig\QQ.vkr", CP936); RunPath maps such a
-// name onto the native path of this OS.
+// entries are named Windows-style ("\MConfig\QQ.vkr", CP936); a RunDirectory
+// maps such a name onto the native path of this OS.
+//
+// The value is made once at start-up and handed to whatever reads or writes
+// the tree. Nothing changes the process's working directory: a child that
+// must work in the run directory is given it when it is spawned.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace vkr {
 
+// The bot account file, written by "vkr setQQ" and read by the account page.
+inline constexpr std::string_view kAccountFile = "\\MConfig\\QQ.vkr";
+
 // The folder that holds the running executable (resolved through /proc/self/exe).
 std::filesystem::path ExecutableFolder();
 
-// Sets the process-wide run directory and makes it the working directory, so
-// that Mirai started later finds "./libs". Returns false when it cannot be entered.
-bool SetRunDirectory(const std::filesystem::path& folder);
-std::filesystem::path RunDirectory();
-
-// "\MConfig\QQ.vkr" => <run directory>/MConfig/QQ.vkr (name converted CP936 => UTF-8).
-std::filesystem::path RunPath(std::string_view backslashPath);
-// The same mapping under an explicit base folder (tests, helpers with their own root).
+// "\MConfig\QQ.vkr" under base => base/MConfig/QQ.vkr (name converted CP936 => UTF-8).
 std::filesystem::path NativePath(const std::filesystem::path& base, std::string_view backslashPath);
+
+class RunDirectory {
+public:
+    // folder is made absolute against the current directory, once, here.
+    // Implicit: any folder path can serve as a run directory (tests pass their
+    // temporary folders as they are).
+    RunDirectory(const std::filesystem::path& folder);  // NOLINT(google-explicit-constructor)
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    // "\MConfig\QQ.vkr" => <folder>/MConfig/QQ.vkr.
+    std::filesystem::path Path(std::string_view backslashPath) const { return NativePath(folder_, backslashPath); }
+
+private:
+    std::filesystem::path folder_;
+};
 
 }  // namespace vkr

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace vkr {
 namespace {
@@ -25,11 +26,13 @@ void OnSignal(int number) {
 }  // namespace
 
 SignalPipe::SignalPipe() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    readEnd_ = fds[0];
-    writeEnd_ = fds[1];
-    signalWriteEnd.store(writeEnd_);
+    PipeEnds ends;
+    if (!CreatePipeEnds(ends) || ::fcntl(ends.readEnd.Get(), F_SETFL, O_NONBLOCK) != 0 ||
+        ::fcntl(ends.writeEnd.Get(), F_SETFL, O_NONBLOCK) != 0) {
+        return;
+    }
+    ends_ = std::move(ends);
+    signalWriteEnd.store(ends_.writeEnd.Get());
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -39,18 +42,16 @@ SignalPipe::SignalPipe() {
 }
 
 SignalPipe::~SignalPipe() {
-    if (readEnd_ < 0) return;
+    if (!valid()) return;
     sigaction(SIGINT, &oldInterrupt_, nullptr);
     sigaction(SIGTERM, &oldTerminate_, nullptr);
-    signalWriteEnd.store(-1);
-    ::close(writeEnd_);
-    ::close(readEnd_);
+    signalWriteEnd.store(-1);  // before the pipe ends close with their owner
 }
 
 int SignalPipe::TakeSignal() {
     unsigned char byte = 0;
     while (true) {
-        const ssize_t got = ::read(readEnd_, &byte, 1);
+        const ssize_t got = ::read(ends_.readEnd.Get(), &byte, 1);
         if (got == 1) return byte;
         if (got < 0 && errno == EINTR) continue;
         return 0;

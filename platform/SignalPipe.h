@@ -4,6 +4,8 @@
 // handler. One instance per process; the handlers are restored when it goes.
 #include <csignal>
 
+#include "platform/Pipe.h"
+
 namespace vkr {
 
 class SignalPipe {
@@ -13,15 +15,14 @@ public:
     SignalPipe(const SignalPipe&) = delete;
     SignalPipe& operator=(const SignalPipe&) = delete;
 
-    bool valid() const { return readEnd_ >= 0; }
+    bool valid() const { return ends_.readEnd.IsOpen(); }
     // Becomes readable when a signal has arrived.
-    int ReadDescriptor() const { return readEnd_; }
+    int ReadDescriptor() const { return ends_.readEnd.Get(); }
     // The oldest signal number not yet taken; 0 when none is pending (never blocks).
     int TakeSignal();
 
 private:
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
+    PipeEnds ends_;
     struct sigaction oldInterrupt_ = {};
     struct sigaction oldTerminate_ = {};
 };

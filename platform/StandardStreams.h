@@ -6,6 +6,7 @@
 
 namespace vkr {
 
+// The values are the streams' descriptors.
 enum class StandardStream { Input = 0, Output = 1, Error = 2 };
 
 // True when the stream is a terminal (colours are then worth keeping).
@@ -22,5 +23,10 @@ InputChunk ReadStandardInput();
 
 // Writes all of bytes; false when the stream has gone away (a closed pipe).
 bool WriteStandardStream(StandardStream stream, std::string_view bytes);
+
+// From now on a write to a pipe nobody reads fails instead of ending the
+// process with SIGPIPE, so a reader that goes away (a pager closed early)
+// cannot skip the close steps and leave Mirai behind.
+void IgnoreBrokenPipes();
 
 }  // namespace vkr

@@ -1,6 +1,7 @@
 #include "support/JsonText.h"
 
 #include "platform/CodePage.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -318,9 +319,7 @@ std::string ValueText(const Json& value, NumberStyle numbers) {
 }
 
 std::string Format13g(double value) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.13g", value);
-    return buffer;
+    return FormatGeneral(value, 13);
 }
 
 std::optional<std::string> DecodeScriptLiteral(std::string_view content, char quote) {
@@ -390,11 +389,7 @@ std::optional<double> ParseNumberText(std::string_view text) {
     size_t last = text.find_last_not_of(" \t\r\n");
     std::string trimmed(text.substr(first, last - first + 1));
     // Decimal forms only: no "inf", "nan" or hexadecimal.
-    if (trimmed.find_first_not_of("0123456789+-.eE") != std::string::npos) return std::nullopt;
-    char* end = nullptr;
-    double value = std::strtod(trimmed.c_str(), &end);
-    if (end != trimmed.c_str() + trimmed.size()) return std::nullopt;
-    return value;
+    return ParseDecimal(trimmed);
 }
 
 }  // namespace vkr::json_internal

@@ -43,12 +43,12 @@ std::string TransferFailureReason(int result, long httpStatus) {
 }  // namespace
 
 DownloadRun::DownloadRun(DownloadView& view, DialogService& dialogs, EventPump& eventPump, LogWriter& log,
-                         UpdateEndpoints endpoints, std::filesystem::path runDirectory)
+                         UpdateEndpoints endpoints, RunDirectory runDirectory)
     : view_(view), dialogs_(dialogs), eventPump_(eventPump), log_(log), endpoints_(std::move(endpoints)),
       runDirectory_(std::move(runDirectory)) {}
 
 std::filesystem::path DownloadRun::Path(const std::string& backslashPath) const {
-    return runDirectory_.empty() ? RunPath(backslashPath) : NativePath(runDirectory_, backslashPath);
+    return runDirectory_.Path(backslashPath);
 }
 
 bool DownloadRun::IsSafeFileName(const std::string& name) {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunDirectory.h"
 #include "update/InetTransfer.h"
 #include "update/UpdateEndpoints.h"
 #include "update/UpdateList.h"
@@ -48,10 +49,9 @@ enum class DownloadOutcome {
 
 class DownloadRun {
 public:
-    // runDirectory: the folder holding "MConfig", "libs", "plugins"; empty
-    // means the process's run directory.
+    // runDirectory: the tree holding "MConfig", "libs", "plugins".
     DownloadRun(DownloadView& view, DialogService& dialogs, EventPump& eventPump, LogWriter& log,
-                UpdateEndpoints endpoints, std::filesystem::path runDirectory = {});
+                UpdateEndpoints endpoints, RunDirectory runDirectory);
 
     DownloadOutcome Run();
     // From the window's "取消" button while Run is active; no effect otherwise.
@@ -90,7 +90,7 @@ private:
     EventPump& eventPump_;
     LogWriter& log_;
     UpdateEndpoints endpoints_;
-    std::filesystem::path runDirectory_;
+    RunDirectory runDirectory_;
     InetTransfer* transfer_ = nullptr;
     std::vector<Failure> failures_;
     bool running_ = false;

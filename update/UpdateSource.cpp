@@ -30,11 +30,10 @@ void ReportFailure(DialogService& dialogs, LogWriter& log, const std::string& re
 }  // namespace
 
 bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEndpoints& endpoints,
-                         const std::filesystem::path& runDirectory, EventPump* eventPump, int timeoutSeconds) {
+                         const RunDirectory& runDirectory, EventPump* eventPump, int timeoutSeconds) {
     log.Write("Carrying out Update", LogLevel::Info);
     log.Write(Utf8ToCp936("Updating new information from：") + endpoints.updateHost, LogLevel::Notice);
-    const std::filesystem::path target =
-        runDirectory.empty() ? RunPath("\\MConfig\\source.vkr") : NativePath(runDirectory, "\\MConfig\\source.vkr");
+    const std::filesystem::path target = runDirectory.Path("\\MConfig\\source.vkr");
 
     FetchPageOptions options;
     options.timeoutSeconds = timeoutSeconds;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/RunDirectory.h"
+
 namespace vkr {
 
 class DialogService;
@@ -16,13 +18,12 @@ class EventPump;
 class LogWriter;
 struct UpdateEndpoints;
 
-// runDirectory: the folder holding "MConfig"; empty means the process's run directory.
+// runDirectory: the tree holding "MConfig".
 // eventPump: when given, the request runs beside the window, which keeps
 // serving its events until the answer is in.
 // timeoutSeconds: 0 or less means the page fetch's 30 seconds.
 // Returns true when the list was stored.
 bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEndpoints& endpoints,
-                         const std::filesystem::path& runDirectory = {}, EventPump* eventPump = nullptr,
-                         int timeoutSeconds = 0);
+                         const RunDirectory& runDirectory, EventPump* eventPump = nullptr, int timeoutSeconds = 0);
 
 }  // namespace vkr

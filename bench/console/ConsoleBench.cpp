@@ -160,7 +160,7 @@ void IdleCapture() {
     } pump;
     const double cpuBefore = ProcessCpuSeconds();
     const auto start = Clock::now();
-    std::string output = RunAndCapture("sleep 2; echo x", pump);
+    std::string output = RunAndCapture("sleep 2; echo x", pump).value_or("");
     const double wall = SecondsSince(start);
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     std::printf("capture: \"sleep 2; echo x\" gave %zu bytes in %.2f s using %.4f s CPU = %.3f%% of one core "

@@ -61,8 +61,6 @@ void BM_LaunchWithHalfSecondStartup(benchmark::State& state) {
     const int port = test::FreePort();
     std::ofstream(runDir / "config" / "net.mamoe.mirai-api-http" / "setting.yml")
         << "host: 127.0.0.1\nport: " << port << "\nauthKey: " << kKey << "\n";
-    const std::filesystem::path savedWorkDir = std::filesystem::current_path();
-    SetRunDirectory(runDir);
     const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (binDir.string() + ":" + savedPath).c_str(), 1);
     setenv("VKR_STANDIN_STARTUP_MS", "500", 1);
@@ -74,7 +72,8 @@ void BM_LaunchWithHalfSecondStartup(benchmark::State& state) {
     LogWriter log(runDir);
     ConsolePipe pipe;
     ServerInfo serverInfo;
-    ConsoleHost host(pipe, serverInfo, ConsoleServices{pane, view, dialogs, pump, log});
+    const RunDirectory runDirectory(runDir);
+    ConsoleHost host(pipe, serverInfo, ConsoleServices{pane, view, dialogs, pump, log, runDirectory});
 
     int found = 0;
     for (auto _ : state) {
@@ -95,7 +94,6 @@ void BM_LaunchWithHalfSecondStartup(benchmark::State& state) {
 
     unsetenv("VKR_STANDIN_STARTUP_MS");
     setenv("PATH", savedPath.c_str(), 1);
-    std::filesystem::current_path(savedWorkDir);
 }
 
 BENCHMARK(BM_LaunchWithHalfSecondStartup)->Iterations(kLaunches)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -52,21 +52,6 @@ private:
     std::optional<std::string> old_;
 };
 
-// Commands go to the process's run directory, which is also the working
-// directory Mirai starts in; the previous one is restored afterwards.
-class ScopedRunDirectory {
-public:
-    explicit ScopedRunDirectory(const std::filesystem::path& folder) : old_(RunDirectory()) {
-        ok_ = SetRunDirectory(folder);
-    }
-    ~ScopedRunDirectory() { SetRunDirectory(old_); }
-    bool ok() const { return ok_; }
-
-private:
-    std::filesystem::path old_;
-    bool ok_ = false;
-};
-
 void Enter(QLineEdit* box, const char* line) {
     box->setFocus();
     QTest::keyClicks(box, QString::fromUtf8(line));
@@ -85,10 +70,8 @@ TEST(NewcomerRoad, SetAccountStartMiraiEnableAndGreetAFriend) {
     const std::filesystem::path record = run.path() / "record.jsonl";
     ScopedEnvironment path("PATH", std::string(VKR_STANDIN_BIN) + ":" + std::getenv("PATH"));
     ScopedEnvironment recording("VKR_STANDIN_RECORD", record.string());
-    ScopedRunDirectory runDirectory(run.path());
-    ASSERT_TRUE(runDirectory.ok());
 
-    Application application(RunDirectory());
+    Application application(run.path());
     application.Dialogs().SetAutoAnswer(true);
     application.Start();
     MainWindow& window = application.Window();

@@ -1,8 +1,9 @@
 #pragma once
-// What the console host tests share: a recording command-box view, the
-// recording dialogs and a sleeping pump, and a temporary run directory with a "java" of the test's
+// What the console host tests share: recording fakes of the three GUI
+// interfaces, and a temporary run directory with a "java" of the test's
 // choosing on PATH (the Mirai stand-in, or a small script).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/ConsoleHost.h"
@@ -73,20 +75,16 @@ inline std::vector<int> JavaProcessesIn(const std::filesystem::path& folder) {
     return found;
 }
 
-// A run directory with MConfig and Log, made the working directory, and a bin
+// A run directory with MConfig and Log, where Mirai is started, and a bin
 // folder put in front of PATH for the "java" the test installs.
 class ConsoleHostFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        runDir_ = runRoot_.path() / "run";
         binDir_ = runRoot_.path() / "bin";
         std::filesystem::create_directories(runDir_ / "MConfig");
         std::filesystem::create_directories(runDir_ / "Log");
         std::filesystem::create_directories(runDir_ / "libs");
         std::filesystem::create_directories(binDir_);
-        savedRunDir_ = RunDirectory();
-        savedWorkDir_ = std::filesystem::current_path();
-        ASSERT_TRUE(SetRunDirectory(runDir_));
         const char* path = std::getenv("PATH");
         savedPath_ = path ? path : "";
         setenv("PATH", (binDir_.string() + ":" + savedPath_).c_str(), 1);
@@ -98,12 +96,9 @@ protected:
         if (host_) host_->Stop();
         host_.reset();
         setenv("PATH", savedPath_.c_str(), 1);
-        // The next test of this process must not find itself in a removed folder.
-        SetRunDirectory(savedRunDir_);
-        std::filesystem::current_path(savedWorkDir_);
     }
 
-    ConsoleServices Services() { return ConsoleServices{pane_, view_, dialogs_, pump_, *log_}; }
+    ConsoleServices Services() { return ConsoleServices{pane_, view_, dialogs_, pump_, *log_, runDirectory_}; }
 
     // The stand-in, reached as "java" through a symlink (so its process name is "java").
     bool InstallStandin() {
@@ -161,11 +156,10 @@ protected:
     }
 
     test::TempDir runRoot_;
-    std::filesystem::path runDir_;
+    std::filesystem::path runDir_ = runRoot_.path() / "run";
+    RunDirectory runDirectory_{runDir_};
     std::filesystem::path binDir_;
     std::string savedPath_;
-    std::filesystem::path savedRunDir_;
-    std::filesystem::path savedWorkDir_;
     ConsolePaneModel pane_;
     RecordingView view_;
     test::RecordingDialogs dialogs_;

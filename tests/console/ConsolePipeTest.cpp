@@ -11,6 +11,7 @@
 
 #include "platform/FileSystem.h"
 #include "tests/common/TempDir.h"
+#include "tests/console/ClosingPump.h"
 
 namespace vkr {
 namespace {
@@ -38,17 +39,6 @@ bool WaitUntilEnded(ConsolePipe& pipe) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
-}
-
-// True once the process is gone or only a zombie waiting for its new parent.
-bool ProcessGone(int pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-        if (!stat || stat->find(") Z") != std::string::npos) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
 }
 
 size_t OpenDescriptorCount() {
@@ -150,7 +140,7 @@ TEST(ConsolePipe, CloseEndsEverythingTheChildStarted) {
         pidLine += pipe.ReadAvailableText();
     const int grandchild = std::stoi(pidLine);
     EXPECT_TRUE(pipe.Close());
-    EXPECT_TRUE(ProcessGone(grandchild));
+    EXPECT_TRUE(fixture::ProcessEnds(grandchild));
     EXPECT_EQ(pipe.BytesWaiting(), -1) << "the pipes are closed";
 }
 
@@ -162,7 +152,7 @@ TEST(ConsolePipe, CloseKillsAChildThatIgnoresTheRequestToEnd) {
         pidLine += pipe.ReadAvailableText();
     const int child = std::stoi(pidLine);
     EXPECT_TRUE(pipe.Close());
-    EXPECT_TRUE(ProcessGone(child));
+    EXPECT_TRUE(fixture::ProcessEnds(child));
 }
 
 TEST(ConsolePipe, FailedAndRepeatedStartsLeakNoDescriptors) {
@@ -178,14 +168,16 @@ TEST(ConsolePipe, FailedAndRepeatedStartsLeakNoDescriptors) {
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
-TEST(ConsolePipe, CopyWorksOnTheSameChild) {
+TEST(ConsolePipe, ChildWorksInTheFolderItWasGivenAndThisProcessStaysWhereItWas) {
+    test::TempDir dir;
+    const std::filesystem::path here = std::filesystem::current_path();
     ConsolePipe pipe;
-    ASSERT_TRUE(pipe.Start("cat"));
-    ConsolePipe copy = pipe;
-    std::string line = "ping";
-    ASSERT_TRUE(copy.WriteLine(line));
-    EXPECT_EQ(ReadBytesUntil(pipe, 6), "ping\r\n");
-    EXPECT_TRUE(pipe.Close());
+    ASSERT_TRUE(pipe.Start("pwd -P", dir.path()));
+    const std::string expected = std::filesystem::canonical(dir.path()).string() + "\n";
+    EXPECT_EQ(ReadBytesUntil(pipe, expected.size()), expected);
+    EXPECT_EQ(std::filesystem::current_path(), here);
+    pipe.Close();
+    EXPECT_FALSE(pipe.Start("pwd", dir.path() / "missing")) << "a child that cannot enter its folder is not started";
 }
 
 TEST(ConsolePipe, SeekOriginsOnASeekableHandle) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/CodePage.h"
+#include "tests/console/ClosingPump.h"
 #include "tests/console/ConsoleHostFixture.h"
 
 namespace vkr {
@@ -70,6 +71,27 @@ INSTANTIATE_TEST_SUITE_P(
                       JavaCase{"Older", "15.0.1", false, "openjdk version \"15.0.1\""},
                       JavaCase{"NoJava", std::nullopt, false, "java"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+using EnvironmentCheckClose = fixture::ConsoleHostFixture;
+
+// The window closes while "java -version" has not answered (a java that
+// never does): the check ends at once, tells and logs nothing, and no java is
+// left behind.
+TEST_F(EnvironmentCheckClose, ClosingDuringASlowJavaEndsTheCheckAndJava) {
+    const std::filesystem::path pidFile = runDir_ / "java.pid";
+    InstallJavaScript(fixture::WritePidTo(pidFile) + "\nexec sleep 600");
+    fixture::ClosingPump closing(pidFile);
+    EnvironmentCheck check(ConsoleServices{pane_, view_, dialogs_, closing, *log_, runDirectory_},
+                           closing.closing.get_token());
+
+    EXPECT_FALSE(check.Run());
+
+    EXPECT_TRUE(dialogs_.Messages().empty());
+    EXPECT_TRUE(dialogs_.Clipboard().empty());
+    EXPECT_EQ(TodaysLog(), "");
+    ASSERT_FALSE(fixture::PidIn(pidFile).empty());
+    EXPECT_TRUE(fixture::ProcessEnds(std::stoi(fixture::PidIn(pidFile))));
+}
 
 }  // namespace
 }  // namespace vkr

@@ -152,7 +152,7 @@ class LaunchRoutineTest : public ConsoleHostFixture {
 protected:
     void SetUp() override {
         ConsoleHostFixture::SetUp();
-        repair_ = std::make_unique<PortRepair>(*host_, Services(), runDir_);
+        repair_ = std::make_unique<PortRepair>(*host_, Services());
         auto scheduler = std::make_unique<FakeScheduler>();
         scheduler_ = scheduler.get();
         routine_ = std::make_unique<LaunchRoutine>(*host_, *repair_, serverInfo_, Services(), UnusedLink(), runDir_,
@@ -206,8 +206,8 @@ TEST_F(LaunchRoutineTest, UnreadableFilesKeepTheDefaultsWithOneLineEach) {
     const ProgramSettings settings = routine_->LoadFiles();
     EXPECT_EQ(settings.pane.maxLines, 10000);
     const std::string pane = pane_.Text();
-    EXPECT_NE(pane.find("\r\n[WARN]MConfig\\setting.vkr cannot be read"), std::string::npos);
-    EXPECT_NE(pane.find("\r\n[WARN]MConfig\\task.vkr cannot be read"), std::string::npos);
+    EXPECT_NE(pane.find("[WARN]MConfig\\setting.vkr cannot be read"), std::string::npos);
+    EXPECT_NE(pane.find("[WARN]MConfig\\task.vkr cannot be read"), std::string::npos);
     EXPECT_EQ(pane.find("setting.vkr", pane.find("setting.vkr") + 1), std::string::npos);
 }
 
@@ -215,7 +215,7 @@ TEST_F(LaunchRoutineTest, UnreadableFilesKeepTheDefaultsWithOneLineEach) {
 TEST_F(LaunchRoutineTest, PortSelfCheckRepairsALeftoverBeforeTheLaunch) {
     if (!InstallStandin()) GTEST_SKIP() << "the Mirai stand-in was not built";
     ConsolePipe leftover;
-    ASSERT_TRUE(leftover.Start("java"));
+    ASSERT_TRUE(leftover.Start("java", runDir_));
     std::string output;
     while (output.find("Http api server is running") == std::string::npos && leftover.IsRunning()) {
         leftover.WaitForOutput(1000);
@@ -252,7 +252,7 @@ TEST_F(LaunchRoutineTest, PortSelfCheckNamesAForeignHolderAndLaunchesAnyway) {
     close(holder);
 
     const std::string pane = pane_.Text();
-    const std::string warning = "\r\n[WARN]The HTTP API's port " + std::to_string(port_) +
+    const std::string warning = "[WARN]The HTTP API's port " + std::to_string(port_) +
                                 " is already held by another program (PID " + std::to_string(getpid()) + ", ";
     const size_t at = pane.find(warning);
     ASSERT_NE(at, std::string::npos) << pane;

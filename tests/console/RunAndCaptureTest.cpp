@@ -2,12 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <stop_token>
 #include <string>
 
-#include "tests/common/FakeServices.h"
+#include "platform/EventPump.h"
+#include "tests/common/TempDir.h"
+#include "tests/console/ClosingPump.h"
 
 namespace vkr {
 namespace {
+
+class CountingPump : public EventPump {
+public:
+    void ServePendingEvents(int) override { ++served; }
+    int served = 0;
+};
 
 TEST(RunAndCapture, CapturesEverythingTheCommandWrote) {
     struct Case {
@@ -22,27 +33,47 @@ TEST(RunAndCapture, CapturesEverythingTheCommandWrote) {
         {"echo \xC4\xE3", "\xC4\xE3\n"},                               // the command itself is CP936
     };
     for (const Case& c : cases) {
-        test::CountingPump pump;
+        CountingPump pump;
         EXPECT_EQ(RunAndCapture(c.command, pump), c.output) << c.command;
     }
 }
 
 TEST(RunAndCapture, FailedCommandGivesTheInterpretersComplaint) {
-    test::CountingPump pump;
-    EXPECT_NE(RunAndCapture("no-such-command-vkr", pump).find("not found"), std::string::npos);
+    CountingPump pump;
+    EXPECT_NE(RunAndCapture("no-such-command-vkr", pump).value_or("").find("not found"), std::string::npos);
 }
 
 TEST(RunAndCapture, OutputBeyondThePipeCapacityIsComplete) {
-    test::CountingPump pump;
+    CountingPump pump;
     std::string expected;
     for (int i = 1; i <= 50000; ++i) expected += std::to_string(i) + "\n";
     EXPECT_EQ(RunAndCapture("seq 1 50000", pump), expected);
 }
 
 TEST(RunAndCapture, ServesWindowEventsWhileWaiting) {
-    test::CountingPump pump;
+    CountingPump pump;
     EXPECT_EQ(RunAndCapture("sleep 0.3; echo x", pump), "x\n");
-    EXPECT_GT(pump.Calls(), 1);
+    EXPECT_GT(pump.served, 1);
+}
+
+TEST(RunAndCapture, StopKillsTheCommandAndWhatItStartedAtOnce) {
+    test::TempDir dir;
+    const std::filesystem::path pidFile = dir.path() / "pid";
+    fixture::ClosingPump pump(pidFile);
+    // The shell starts a child that would sleep for minutes and never answer.
+    const std::string child = fixture::WritePidTo(pidFile) + "; exec sleep 600";
+    const std::optional<std::string> output =
+        RunAndCapture("sh -c \"" + child + "\"; echo never", pump, pump.closing.get_token(), dir.path());
+    EXPECT_EQ(output, std::nullopt) << "a cancelled capture gives nothing to use";
+    ASSERT_FALSE(fixture::PidIn(pidFile).empty());
+    EXPECT_TRUE(fixture::ProcessEnds(std::stoi(fixture::PidIn(pidFile))));
+}
+
+TEST(RunAndCapture, StopRequestedBeforehandRunsNothingToTheEnd) {
+    CountingPump pump;
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(RunAndCapture("sleep 600", pump, stopped.get_token()), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "log/LogWriter.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <set>
 #include <sstream>
@@ -140,6 +142,46 @@ TEST_F(LogWriterTest, ConcurrentWritersLoseAndTearNothing) {
         EXPECT_TRUE(seen.insert(line).second) << "twice: " << line;
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+// The largest file this process may write, for one scope; beyond it a write
+// is cut short as on a full disk (SIGXFSZ ignored, so the write just stops).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+    bool ok_ = false;
+};
+
+TEST_F(LogWriterTest, LineThatDoesNotFitLeavesNoHalfLineBehind) {
+    const std::tm t = Moment(2021, 3, 5, 9, 5);
+    log.WriteAt("first", LogLevel::Info, t);
+    const std::string before = DayContent(t);
+    {
+        FileSizeLimit limit(before.size() + 12);
+        if (!limit.ok()) GTEST_SKIP() << "the file size limit cannot be set here";
+        log.WriteAt("a line far too long for the room that is left", LogLevel::Info, t);
+        EXPECT_EQ(DayContent(t), before) << "a torn line stays in the file";
+        log.WriteAt("fits", LogLevel::Info, t);  // "[9:5]#INFO#fits\r\n" is 17 bytes: still too long
+        log.WriteAt("", LogLevel{9}, t);  // "[9:5]##\r\n", 9 bytes: fits
+    }
+    EXPECT_EQ(DayContent(t), before + "[9:5]##\r\n");
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 #include "tests/tools/StandinApiFixture.h"
 
+#include <fstream>
+
 namespace vkr::test {
 
 void StandinApi::SetUp() {
-    StandinServer::Options options;
-    options.authKey = kKey;
-    options.botQq = std::nullopt;  // the tests bind the bot themselves
-    options.extraSettings = ExtraSettings();
-    server_ = std::make_unique<StandinServer>(options);
-    standin_ = &server_->Process();
-    ASSERT_TRUE(server_->Ready()) << standin_->Output();
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    port_ = FreePort();
+    WriteSettings(dir_.path(), port_, kKey, ExtraSettings());
+    StandinProcess::Env env = ExtraEnv();
+    env["VKR_STANDIN_STARTUP_MS"] = "0";
+    env["VKR_STANDIN_RECORD"] = RecordFile().string();
+    std::vector<std::string> args;
+    if (!ExtraArgs().empty()) {
+        args = {"-cp", "./libs/*", "net.mamoe.mirai.console.terminal.MiraiConsoleTerminalLoader"};
+        for (const std::string& arg : ExtraArgs()) args.push_back(arg);
+    }
+    standin_ = std::make_unique<StandinProcess>(dir_.path(), env, args);
+    ASSERT_TRUE(standin_->WaitForOutput("mirai-console started successfully."));
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client_->set_read_timeout(10, 0);
 }
 
@@ -24,6 +31,11 @@ Answer StandinApi::Get(const std::string& path) {
     httplib::Result result = client_->Get(path.c_str());
     if (!result) return {};
     return {result->status, result->body, result->get_header_value("Content-Type")};
+}
+
+std::string StandinApi::WithKey(std::string text, const std::string& key) {
+    for (size_t at = text.find("$K"); at != std::string::npos; at = text.find("$K", at)) text.replace(at, 2, key);
+    return text;
 }
 
 std::string StandinApi::Auth() {
@@ -43,6 +55,13 @@ void StandinApi::Inject(const std::string& command) {
     standin_->WriteLine(command);
     ++injected_;
     ASSERT_TRUE(standin_->WaitForCount(" queued for ", injected_)) << command << "\n" << standin_->Output();
+}
+
+std::vector<Json> StandinApi::RecordedLines() const {
+    std::ifstream in(RecordFile());
+    std::vector<Json> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line, nullptr, false));
+    return lines;
 }
 
 }  // namespace vkr::test
