@@ -6,6 +6,7 @@
 
 #include "app/AccountManager.h"
 #include "app/AccountTab.h"
+#include "app/ConsolePane.h"
 #include "app/DownloadWindow.h"
 #include "app/FirstRun.h"
 #include "app/MainWindow.h"
@@ -113,7 +114,10 @@ void Application::OpenSettingsWindow() {
     window.exec();
 }
 
-void Application::ApplySettings(const ProgramSettings& settings) { launchRoutine_->UseSettings(settings); }
+void Application::ApplySettings(const ProgramSettings& settings) {
+    launchRoutine_->UseSettings(settings);
+    window_->Pane()->ApplyOptions(settings.pane);
+}
 
 void Application::RefreshUpdateSource() {
     // The window keeps serving events while the server answers: the menu must not start a second refresh.

@@ -35,8 +35,10 @@ void CommandBoxView::FocusIfUsable() {
 }
 
 bool CommandBoxView::eventFilter(QObject* watched, QEvent* event) {
-    if (box_ && watched == box_->window() && event->type() == QEvent::WindowActivate) FocusIfUsable();
-    if (watched == box_.data() && event->type() == QEvent::KeyPress) {
+    // The event's type first: while the window is being destroyed, other
+    // events still pass here and the box may be half gone.
+    if (event->type() == QEvent::WindowActivate && box_ && watched == box_->window()) FocusIfUsable();
+    if (event->type() == QEvent::KeyPress && watched == box_.data()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             Walk(key == Qt::Key_Up);

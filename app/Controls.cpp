@@ -1,5 +1,7 @@
 #include "app/Controls.h"
 
+#include "app/FramedGroupBox.h"
+
 namespace vkr {
 namespace {
 
@@ -28,7 +30,7 @@ QLineEdit* MakeEditBox(QWidget* parent, const char* name, int x, int y, int widt
 
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, int x, int y,
                         int width, int height) {
-    return Place(new QGroupBox(QString::fromUtf8(title), parent), name, x, y, width, height);
+    return Place(new FramedGroupBox(QString::fromUtf8(title), parent), name, x, y, width, height);
 }
 
 }  // namespace vkr

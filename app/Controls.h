@@ -24,6 +24,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, in
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int x, int y,
                         int width, int height);
 QLineEdit* MakeEditBox(QWidget* parent, const char* name, int x, int y, int width, int height);
+// A group box with its caption on the frame line (FramedGroupBox).
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, int x, int y,
                         int width, int height);
 

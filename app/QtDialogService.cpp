@@ -45,7 +45,9 @@ void QtDialogService::ClearShownMessages() {
     shown_.clear();
 }
 
-void QtDialogService::ShowOnUiThread(const std::string& text, const std::string& title) {
+// A box without a title of its own is titled with the program's name.
+void QtDialogService::ShowOnUiThread(const std::string& text, const std::string& requestedTitle) {
+    const std::string title = requestedTitle.empty() ? "Velkorin" : requestedTitle;
     Record(text, title);
     {
         std::lock_guard lock(mutex_);

@@ -22,8 +22,8 @@ public:
 
     CommandHandler(ConsoleHost& host, KeyRewrite& keyRewrite, PortRepair& portRepair, ConsoleServices services);
 
-    // Key pressed in the command box holding boxText. Returns true when the
-    // key was Enter and the text was handled (Enter): the view then empties the box.
+    // Key pressed in the command box holding boxText. Enter enters the text
+    // (Enter below) and returns true: the view then empties the box.
     bool OnKeyPressed(int keyCode, const std::string& boxText);
 
     // Entered text: each of its lines ("\r\n", "\r" or "\n" end one; a final

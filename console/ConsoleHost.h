@@ -2,6 +2,10 @@
 // Starts, watches and stops Mirai Console behind the console pipe, and reads
 // the HTTP API's address, port and key from its output into ServerInfo.
 //
+// A launch observer (the program settings' launch routine) is told before
+// Mirai starts, once it has started, when the launch ends, and when Mirai ends
+// without a stop; an exit watcher thread per launch notices that end.
+//
 // Launch and Stop may run on the UI thread or on the key-rewrite thread; they
 // are serialised (a Stop on the UI thread waits for a launch running on the
 // other thread, which ends its wait early when that thread is asked to stop).

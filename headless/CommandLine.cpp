@@ -42,7 +42,9 @@ CommandLine::CommandLine(const QStringList& arguments) {
     }
     headless_ = parser.isSet(kHeadless);
     if (parser.isSet(kRunDirectory)) runDirectory_ = parser.value(kRunDirectory).toStdString();
-    if (parser.isSet(kUpdateHost)) updateArguments_.push_back("--update-host=" + parser.value(kUpdateHost).toStdString());
+    if (parser.isSet(kUpdateHost)) {
+        updateArguments_.push_back("--update-host=" + parser.value(kUpdateHost).toStdString());
+    }
     if (parser.isSet(kResolverHost)) {
         updateArguments_.push_back("--resolver-host=" + parser.value(kResolverHost).toStdString());
     }

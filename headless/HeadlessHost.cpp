@@ -6,26 +6,32 @@
 #include "console/ConsoleHost.h"
 #include "console/EnvironmentCheck.h"
 #include "console/KeyRewrite.h"
+#include "console/LaunchRoutine.h"
 #include "console/PortRepair.h"
 #include "headless/TerminalDownloadView.h"
 #include "platform/CodePage.h"
+#include "platform/StandardStreams.h"
 #include "update/DownloadRun.h"
 #include "update/UpdateSource.h"
 
 namespace vkr {
 
-HeadlessHost::HeadlessHost(const std::filesystem::path& runDirectory, UpdateEndpoints endpoints, bool keepColours)
+HeadlessHost::HeadlessHost(const std::filesystem::path& runDirectory, UpdateEndpoints endpoints, bool toTerminal)
     : log_(runDirectory),
       runDirectory_(runDirectory),
       updateEndpoints_(std::move(endpoints)),
-      output_(keepColours),
+      output_(toTerminal),
       dialogs_(output_),
       input_([this](const std::string& line) { HandleLine(line); }, [this] { RequestClose(); }),
       services_{paneModel_, input_, dialogs_, eventPump_, log_, runDirectory_} {
     paneModel_.SetListener([this](const PaneChange& change) { output_.OnPaneChange(change); });
+    botCore_.SetEventPump(&eventPump_);
     host_ = std::make_unique<ConsoleHost>(pipe_, serverInfo_, services_, [this] { botCore_.Shutdown(); });
     keyRewrite_ = std::make_unique<KeyRewrite>(*host_, services_);
     portRepair_ = std::make_unique<PortRepair>(*host_, services_);
+    launchRoutine_ = std::make_unique<LaunchRoutine>(*host_, *portRepair_, serverInfo_, services_,
+                                                     AccountManager::LinkTo(botCore_), runDirectory_.Folder());
+    ApplySettings(launchRoutine_->LoadFiles());
     commandHandler_ = std::make_unique<CommandHandler>(*host_, *keyRewrite_, *portRepair_, services_);
     accountManager_ =
         std::make_unique<AccountManager>(botCore_, serverInfo_, dialogs_, paneModel_, log_, runDirectory_);
@@ -36,6 +42,7 @@ HeadlessHost::HeadlessHost(const std::filesystem::path& runDirectory, UpdateEndp
 HeadlessHost::~HeadlessHost() {
     accountManager_.reset();
     commandHandler_.reset();
+    launchRoutine_.reset();
     portRepair_.reset();
     keyRewrite_.reset();
     host_.reset();
@@ -43,6 +50,7 @@ HeadlessHost::~HeadlessHost() {
 }
 
 int HeadlessHost::Run() {
+    IgnoreBrokenPipes();
     FirstRun(runDirectory_, dialogs_, log_).OnMainWindowCreated();
     WatchSignals();
     input_.Start();
@@ -60,6 +68,13 @@ void HeadlessHost::WatchSignals() {
         }
         RequestClose();
     });
+}
+
+// The launch routine follows the settings itself; the pane's kept text and
+// standard output take the rest.
+void HeadlessHost::ApplySettings(const ProgramSettings& settings) {
+    paneModel_.ApplyOptions(settings.pane);
+    output_.SetColourMode(settings.pane.colourMode);
 }
 
 void HeadlessHost::HandleLine(const std::string& line) {
@@ -107,6 +122,7 @@ void HeadlessHost::RequestClose() {
 }
 
 void HeadlessHost::RunCloseSteps() {
+    launchRoutine_->Shutdown();
     keyRewrite_->Shutdown();
     host_->Stop();
 }

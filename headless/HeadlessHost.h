@@ -10,7 +10,9 @@
 //   "vkr account off"    stop it                           ("关闭VKR账户管理")
 //   "vkr quit"           close
 // End of input, SIGINT and SIGTERM close too. Closing runs the close steps of
-// the main window (the three NOTICE lines, Mirai stopped).
+// the main window (the three NOTICE lines, Mirai stopped). The settings and
+// task files of the run directory are followed as in the desktop program
+// (task commands, self-checks, auto restart, colours, line limit).
 #include <QEventLoop>
 #include <QSocketNotifier>
 
@@ -40,12 +42,14 @@ class CommandHandler;
 class ConsoleHost;
 class DownloadRun;
 class KeyRewrite;
+class LaunchRoutine;
 class PortRepair;
+struct ProgramSettings;
 
 class HeadlessHost {
 public:
-    // Needs a QCoreApplication. keepColours: standard output shows ANSI colours.
-    HeadlessHost(const std::filesystem::path& runDirectory, UpdateEndpoints endpoints, bool keepColours);
+    // Needs a QCoreApplication. toTerminal: standard output is a terminal.
+    HeadlessHost(const std::filesystem::path& runDirectory, UpdateEndpoints endpoints, bool toTerminal);
     ~HeadlessHost();
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
@@ -55,6 +59,7 @@ public:
     int Run();
 
 private:
+    void ApplySettings(const ProgramSettings& settings);
     void HandleLine(const std::string& line);
     bool HandleServerCommand(const std::string& line);
     void Update();
@@ -78,6 +83,7 @@ private:
     std::unique_ptr<ConsoleHost> host_;
     std::unique_ptr<KeyRewrite> keyRewrite_;
     std::unique_ptr<PortRepair> portRepair_;
+    std::unique_ptr<LaunchRoutine> launchRoutine_;
     std::unique_ptr<CommandHandler> commandHandler_;
     std::unique_ptr<AccountManager> accountManager_;
     SignalPipe signals_;

@@ -5,15 +5,21 @@
 
 namespace vkr {
 
-TerminalOutput::TerminalOutput(bool keepColours) : keepColours_(keepColours) {}
+TerminalOutput::TerminalOutput(bool toTerminal) : toTerminal_(toTerminal), keepColours_(toTerminal) {}
+
+void TerminalOutput::SetColourMode(ColourMode mode) {
+    std::lock_guard lock(mutex_);
+    keepColours_ = mode == ColourMode::Raw || (mode == ColourMode::Colour && toTerminal_);
+}
 
 void TerminalOutput::OnPaneChange(const PaneChange& change) {
     std::lock_guard lock(mutex_);
     if (change.kind == PaneChange::Kind::Replaced) {
+        decoder_.Reset();
         if (change.text.empty()) return;
         if (!atLineStart_) WriteLocked("\n");
     }
-    WriteLocked(change.text);
+    WriteLocked(keepColours_ ? change.text : decoder_.Strip(change.text));
 }
 
 void TerminalOutput::WriteLine(std::string_view cp936Line) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace vkr {
 
@@ -29,5 +30,7 @@ bool WriteStandardStream(StandardStream stream, std::string_view bytes) {
     }
     return true;
 }
+
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace vkr

@@ -24,4 +24,9 @@ InputChunk ReadStandardInput();
 // Writes all of bytes; false when the stream has gone away (a closed pipe).
 bool WriteStandardStream(StandardStream stream, std::string_view bytes);
 
+// From now on a write to a pipe nobody reads fails instead of ending the
+// process with SIGPIPE, so a reader that goes away (a pager closed early)
+// cannot skip the close steps and leave Mirai behind.
+void IgnoreBrokenPipes();
+
 }  // namespace vkr

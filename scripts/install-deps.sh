@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libpcre2-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev libssl-dev openssl
+  libcpp-httplib-dev libssl-dev openssl libwebsocketpp-dev libasio-dev
   python3 python3-pyftpdlib curl
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei

@@ -160,25 +160,28 @@ TEST_F(SecondaryWindows, SavedSettingsAreStoredShownAgainAndAppliedAtOnce) {
     OpenThroughMenu(entry, [](QDialog& window) {
         for (const char* name : {"选择框1", "选择框2", "选择框3"}) Named<QCheckBox>(&window, name)->setChecked(true);
         Named<QComboBox>(&window, "组合框1")->setCurrentIndex(1);
-        Named<QLineEdit>(&window, "编辑框1")->setText(QStringLiteral("250"));
+        Named<QLineEdit>(&window, "编辑框1")->setText(QStringLiteral("3"));
         Named<QPushButton>(&window, "按钮2")->click();
         EXPECT_TRUE(window.isVisible()) << "saving keeps the window open";
     });
     const ProgramSettings::Loaded stored = ProgramSettings::Load(run.path());
     EXPECT_EQ(stored.state, ProgramSettings::FileState::Read);
     EXPECT_EQ(stored.settings.pane.colourMode, ColourMode::Mono);
-    EXPECT_EQ(stored.settings.pane.maxLines, 250);
+    EXPECT_EQ(stored.settings.pane.maxLines, 3);
     EXPECT_TRUE(stored.settings.portSelfCheck && stored.settings.accountSelfCheck && stored.settings.autoRestart);
     const ProgramSettings applied = application.Routine().Settings();
     EXPECT_TRUE(applied.portSelfCheck && applied.accountSelfCheck && applied.autoRestart);
-    EXPECT_EQ(applied.pane.maxLines, 250);
+    EXPECT_EQ(applied.pane.maxLines, 3);
+    for (const char* line : {"\r\none", "\r\ntwo", "\r\nthree", "\r\nfour"}) application.PaneModel().Append(line);
+    EXPECT_EQ(application.PaneModel().Find("one"), std::string::npos) << "the pane keeps the new line limit";
+    EXPECT_NE(application.PaneModel().Find("four"), std::string::npos);
 
     OpenThroughMenu(entry, [](QDialog& window) {
         for (const char* name : {"选择框1", "选择框2", "选择框3"}) {
             EXPECT_TRUE(Named<QCheckBox>(&window, name)->isChecked()) << name;
         }
         EXPECT_EQ(Named<QComboBox>(&window, "组合框1")->currentIndex(), 1);
-        EXPECT_EQ(Named<QLineEdit>(&window, "编辑框1")->text(), QStringLiteral("250"));
+        EXPECT_EQ(Named<QLineEdit>(&window, "编辑框1")->text(), QStringLiteral("3"));
         Named<QLineEdit>(&window, "编辑框1")->clear();
         Named<QPushButton>(&window, "按钮2")->click();
     });

@@ -133,8 +133,9 @@ TEST_F(KeyRewriteTest, RefusesANewKeyThatIsEmptyOrHoldsALineBreak) {
         rewrite_->Start("vkr editServerKey " + newKey);
         rewrite_->Wait();
         EXPECT_EQ(fixture::ReadText(Settings()), file);
-        const std::string shown = pane_.Text().substr(paneBefore);
-        EXPECT_TRUE(shown.starts_with("\r\n[WARN]The new ServerKey ")) << shown;
+        std::string shown = pane_.Text().substr(paneBefore);
+        if (shown.starts_with("\r\n")) shown.erase(0, 2);  // left out after a finished line
+        EXPECT_TRUE(shown.starts_with("[WARN]The new ServerKey ")) << shown;
         EXPECT_TRUE(shown.ends_with(" The ServerKey was not changed.")) << shown;
         EXPECT_TRUE(view_.States().empty());
     }

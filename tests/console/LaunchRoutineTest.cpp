@@ -206,8 +206,8 @@ TEST_F(LaunchRoutineTest, UnreadableFilesKeepTheDefaultsWithOneLineEach) {
     const ProgramSettings settings = routine_->LoadFiles();
     EXPECT_EQ(settings.pane.maxLines, 10000);
     const std::string pane = pane_.Text();
-    EXPECT_NE(pane.find("\r\n[WARN]MConfig\\setting.vkr cannot be read"), std::string::npos);
-    EXPECT_NE(pane.find("\r\n[WARN]MConfig\\task.vkr cannot be read"), std::string::npos);
+    EXPECT_NE(pane.find("[WARN]MConfig\\setting.vkr cannot be read"), std::string::npos);
+    EXPECT_NE(pane.find("[WARN]MConfig\\task.vkr cannot be read"), std::string::npos);
     EXPECT_EQ(pane.find("setting.vkr", pane.find("setting.vkr") + 1), std::string::npos);
 }
 
@@ -252,7 +252,7 @@ TEST_F(LaunchRoutineTest, PortSelfCheckNamesAForeignHolderAndLaunchesAnyway) {
     close(holder);
 
     const std::string pane = pane_.Text();
-    const std::string warning = "\r\n[WARN]The HTTP API's port " + std::to_string(port_) +
+    const std::string warning = "[WARN]The HTTP API's port " + std::to_string(port_) +
                                 " is already held by another program (PID " + std::to_string(getpid()) + ", ";
     const size_t at = pane.find(warning);
     ASSERT_NE(at, std::string::npos) << pane;

@@ -162,6 +162,48 @@ TEST_F(HeadlessMode, FreshRunDirectoryIsInstalledAndWarnsInWarnLines) {
         << finished.output;
 }
 
+// A reader of standard output that goes away (a pager quit early) must not
+// end the program before its close steps.
+TEST_F(HeadlessMode, ClosedOutputDoesNotSkipTheCloseSteps) {
+    VelkorinProcess velkorin(Options());
+    velkorin.CloseOutput();
+    velkorin.SendLine("vkr setQQ 10001");
+    velkorin.SendLine("vkr help");
+    velkorin.SendLine("vkr quit");
+    EXPECT_EQ(velkorin.WaitForExit(), 0) << velkorin.errors();
+    EXPECT_NE(ReadFile(run_.path() / "MConfig" / "QQ.vkr").find("Account=10001"), std::string::npos);
+    EXPECT_TRUE(EndsWithCloseLines(Log())) << Log();
+}
+
+// Standard input's lines as the command box gets them: a line break of
+// either system ends a line, the last line needs none, and UTF-8 arrives as
+// the program's own CP936.
+struct InputCase {
+    const char* name;
+    const char* bytes;
+    const char* account;  // UTF-8, as "vkr setQQ " stores it
+};
+
+class HeadlessInput : public HeadlessMode, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(HeadlessInput, LinesBecomeCommands) {
+    VelkorinProcess velkorin(Options());
+    velkorin.SendBytes(GetParam().bytes);
+    velkorin.CloseInput();
+    EXPECT_EQ(velkorin.WaitForExit(), 0);
+    const std::string stored = ReadFile(run_.path() / "MConfig" / "QQ.vkr");
+    EXPECT_NE(stored.find("Account=" + Utf8ToCp936(GetParam().account) + "\r\n"), std::string::npos) << stored;
+    EXPECT_TRUE(EndsWithCloseLines(Log())) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HeadlessInput,
+    ::testing::Values(InputCase{"LineFeed", "vkr setQQ 10001\n", "10001"},
+                      InputCase{"CarriageReturnLineFeed", "vkr help\r\nvkr setQQ 10002\r\n", "10002"},
+                      InputCase{"LastLineWithoutBreak", "vkr help\nvkr setQQ 10003", "10003"},
+                      InputCase{"Utf8Text", "vkr setQQ 小明\n", "小明"}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
 // The menu's update commands, against the local update servers named on the
 // command line: the list is refreshed, then the download run reports as lines.
 TEST_F(HeadlessMode, UpdateSourceAndUpdateReportAsLines) {
@@ -219,11 +261,54 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"VkrQuit", [](VelkorinProcess& v) { v.SendLine("vkr quit"); }}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
-// On a terminal Mirai's colours pass through as it sent them.
-TEST_F(HeadlessMode, ColoursPassThroughToATerminal) {
-    VelkorinProcess velkorin(Options(true));
+// Mirai's colours on standard output, per "颜色渲染" and what the output is.
+struct ColourCase {
+    const char* name;
+    const char* colourMode;  // the settings file's value; nullptr: no settings file
+    bool outputIsTerminal;
+    bool coloursShown;
+};
+
+class HeadlessColours : public HeadlessMode, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(HeadlessColours, FollowTheSettingAndTheOutput) {
+    const ColourCase& row = GetParam();
+    if (row.colourMode != nullptr) {
+        std::ofstream(run_.path() / "MConfig" / "setting.vkr") << "[Settings]\r\nColourMode=" << row.colourMode << "\r\n";
+    }
+    VelkorinProcess velkorin(Options(row.outputIsTerminal));
     StartMirai(velkorin);
-    EXPECT_NE(velkorin.output().find("\x1b[92m"), std::string::npos) << velkorin.output();
+    velkorin.SendLine("vkr quit");
+    ExpectClosedCleanly(velkorin);
+    const std::string& output = velkorin.output();
+    EXPECT_EQ(output.find("\x1b[92m") != std::string::npos, row.coloursShown) << output;
+    if (!row.coloursShown) {
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+        // Nothing but the sequences is gone.
+        EXPECT_NE(output.find(" I/main: mirai-console started successfully."), std::string::npos) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HeadlessColours,
+    ::testing::Values(ColourCase{"DefaultToAPipeStripped", nullptr, false, false},
+                      ColourCase{"DefaultToATerminalKept", nullptr, true, true},
+                      ColourCase{"MonoToATerminalStripped", "Mono", true, false},
+                      ColourCase{"RawToAPipeKept", "Raw", false, true}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+
+// The launch routine of the desktop program runs here too: the task commands
+// reach Mirai once it has started, and the account self-check enables account
+// management at the end of the launch.
+TEST_F(HeadlessMode, TasksAndAccountSelfCheckFollowTheFiles) {
+    std::ofstream(run_.path() / "MConfig" / "task.vkr") << "status\r\n";
+    std::ofstream(run_.path() / "MConfig" / "setting.vkr") << "[Settings]\r\nAccountSelfCheck=1\r\n";
+    std::ofstream(run_.path() / "MConfig" / "QQ.vkr") << "[QQ]\r\nAccount=10001\r\n";
+    VelkorinProcess velkorin(Options());
+    StartMirai(velkorin);
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]Task: status")) << velkorin.output();
+    EXPECT_TRUE(velkorin.WaitForOutput("I/stand-in: Friend 10002 小明")) << velkorin.output();
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]VKR account management enabled for 10001")) << velkorin.output();
     velkorin.SendLine("vkr quit");
     ExpectClosedCleanly(velkorin);
 }

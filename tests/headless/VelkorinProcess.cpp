@@ -62,9 +62,10 @@ VelkorinProcess::~VelkorinProcess() {
     if (errorsFd_ >= 0) close(errorsFd_);
 }
 
-void VelkorinProcess::SendLine(std::string_view line) {
-    std::string text = std::string(line) + "\n";
-    std::string_view rest = text;
+void VelkorinProcess::SendLine(std::string_view line) { SendBytes(std::string(line) + "\n"); }
+
+void VelkorinProcess::SendBytes(std::string_view bytes) {
+    std::string_view rest = bytes;
     while (!rest.empty() && input_ >= 0) {
         const ssize_t wrote = write(input_, rest.data(), rest.size());
         if (wrote <= 0 && errno != EINTR) return;
@@ -75,6 +76,11 @@ void VelkorinProcess::SendLine(std::string_view line) {
 void VelkorinProcess::CloseInput() {
     if (input_ >= 0) close(input_);
     input_ = -1;
+}
+
+void VelkorinProcess::CloseOutput() {
+    if (outputFd_ >= 0) close(outputFd_);
+    outputFd_ = -1;
 }
 
 void VelkorinProcess::SendSignal(int signal) {

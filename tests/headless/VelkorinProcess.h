@@ -32,7 +32,10 @@ public:
     bool started() const { return pid_ > 0; }
 
     void SendLine(std::string_view line);
+    void SendBytes(std::string_view bytes);
     void CloseInput();
+    // Stops reading standard output, as a pager that was quit does.
+    void CloseOutput();
     void SendSignal(int signal);
 
     // Reads until text has appeared on standard output; false when the output

@@ -1,5 +1,7 @@
 #include "tests/tools/StandinApiFixture.h"
 
+#include <fstream>
+
 namespace vkr::test {
 
 void StandinApi::SetUp() {
@@ -7,7 +9,13 @@ void StandinApi::SetUp() {
     WriteSettings(dir_.path(), port_, kKey, ExtraSettings());
     StandinProcess::Env env = ExtraEnv();
     env["VKR_STANDIN_STARTUP_MS"] = "0";
-    standin_ = std::make_unique<StandinProcess>(dir_.path(), env);
+    env["VKR_STANDIN_RECORD"] = RecordFile().string();
+    std::vector<std::string> args;
+    if (!ExtraArgs().empty()) {
+        args = {"-cp", "./libs/*", "net.mamoe.mirai.console.terminal.MiraiConsoleTerminalLoader"};
+        for (const std::string& arg : ExtraArgs()) args.push_back(arg);
+    }
+    standin_ = std::make_unique<StandinProcess>(dir_.path(), env, args);
     ASSERT_TRUE(standin_->WaitForOutput("mirai-console started successfully."));
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client_->set_read_timeout(10, 0);
@@ -47,6 +55,13 @@ void StandinApi::Inject(const std::string& command) {
     standin_->WriteLine(command);
     ++injected_;
     ASSERT_TRUE(standin_->WaitForCount(" queued for ", injected_)) << command << "\n" << standin_->Output();
+}
+
+std::vector<Json> StandinApi::RecordedLines() const {
+    std::ifstream in(RecordFile());
+    std::vector<Json> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line, nullptr, false));
+    return lines;
 }
 
 }  // namespace vkr::test

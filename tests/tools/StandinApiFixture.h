@@ -1,11 +1,13 @@
 #pragma once
 // One stand-in per test, started in a temporary run directory on a free port,
-// with a real HTTP client. The simulated bot is QQ 12345.
+// with a real HTTP client and its request record. The simulated bot is QQ 12345.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +34,8 @@ protected:
     void SetUp() override;
     virtual StandinProcess::Env ExtraEnv() const { return {}; }
     virtual std::string ExtraSettings() const { return ""; }
+    // Arguments after the usual java ones, e.g. {"--world", "w.json"}.
+    virtual std::vector<std::string> ExtraArgs() const { return {}; }
 
     Answer Post(const std::string& path, const std::string& body,
                 const std::string& contentType = "application/json");
@@ -43,6 +47,9 @@ protected:
     std::string VerifiedSession();
     // Types an "event ..." line and waits until the console confirms it.
     void Inject(const std::string& command);
+    // The record's lines so far (VKR_STANDIN_RECORD).
+    std::vector<Json> RecordedLines() const;
+    std::filesystem::path RecordFile() const { return dir_.path() / "requests.jsonl"; }
 
     TempDir dir_;
     int port_ = 0;

@@ -63,7 +63,8 @@ TEST_F(StandinApiTable, VerifyBindsTheFirstQqAndRefusesOthers) {
             {"already verified", "POST", "/verify", R"({"sessionKey":"$K","qq":99999})", 200, kSuccess},
         },
         second);
-    EXPECT_NE(standin_->Output().find("Bot(12345) is simulated"), std::string::npos);
+    // Console lines are written by a thread of their own, after the answer.
+    EXPECT_TRUE(standin_->WaitForOutput("Bot(12345) is simulated"));
 }
 
 TEST_F(StandinApiTable, LoginOnTheConsolePicksTheBotForVerify) {

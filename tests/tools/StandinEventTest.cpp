@@ -94,7 +94,8 @@ TEST_F(StandinApi, FetchTakesAtMostCountOldestFirst) {
     ASSERT_EQ(first["data"].size(), 2u);
     EXPECT_EQ(first["data"][0]["messageChain"][1]["text"], "m1");
     EXPECT_EQ(fetch("0").body, R"({"code":0,"errorMessage":"","data":[]})");
-    EXPECT_EQ(fetch("-3").body, R"({"code":0,"errorMessage":"","data":[]})");
+    EXPECT_EQ(fetch("-3").status, 500);
+    EXPECT_EQ(fetch("-3").body, "Illegal Capacity: -3");
     Json rest = fetch("10").json();
     ASSERT_EQ(rest["data"].size(), 1u);
     EXPECT_EQ(rest["data"][0]["messageChain"][1]["text"], "m3");

@@ -244,13 +244,9 @@ TEST_F(StandinApi, BodiesInAnotherCharsetAreDecoded) {
     EXPECT_EQ(unknown.status, 400);
 }
 
-class StandinSmallCache : public StandinApi {
-protected:
-    std::string ExtraSettings() const override { return "cacheSize: 2\n"; }
-};
-
-TEST_F(StandinSmallCache, OnlyTheNewestMessagesStayCached) {
+TEST_F(StandinApi, CacheLimitIsSetPerSessionByConfigNotBySettings) {
     std::string key = VerifiedSession();
+    EXPECT_EQ(Post("/config", WithKey(R"({"sessionKey":"$K","cacheSize":2})", key)).body, R"({"code":0,"msg":"success"})");
     std::string send = WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"x"}]})", key);
     std::vector<int32_t> ids;
     for (int i = 0; i < 3; ++i) ids.push_back(MessageId(Post("/sendFriendMessage", send)));
@@ -264,29 +260,42 @@ TEST_F(StandinSmallCache, OnlyTheNewestMessagesStayCached) {
               kNoTarget);
 }
 
-class StandinRecorded : public StandinApi {
+class StandinSmallCacheSetting : public StandinApi {
 protected:
-    StandinProcess::Env ExtraEnv() const override { return {{"VKR_STANDIN_RECORD", Record().string()}}; }
-    std::filesystem::path Record() const { return dir_.path() / "requests.jsonl"; }
+    std::string ExtraSettings() const override { return "cacheSize: 2\n"; }
 };
 
-TEST_F(StandinRecorded, EveryRequestIsAppendedAsOneJsonLine) {
+TEST_F(StandinSmallCacheSetting, SettingsCacheSizeIsOnlyReported) {
+    std::string key = VerifiedSession();
+    EXPECT_EQ(Get(WithKey("/config?sessionKey=$K", key)).body,
+              WithKey(R"({"sessionKey":"$K","cacheSize":2,"enableWebsocket":false})", key));
+    std::string send = WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"x"}]})", key);
+    int32_t first = MessageId(Post("/sendFriendMessage", send));
+    for (int i = 0; i < 3; ++i) MessageId(Post("/sendFriendMessage", send));
+    EXPECT_EQ(Get(WithKey("/messageFromId?sessionKey=$K&id=" + std::to_string(first), key)).json()["code"], 0)
+        << "the cache keeps 4096 messages whatever the settings say";
+}
+
+TEST_F(StandinApi, EveryRequestIsAppendedAsOneJsonLine) {
     std::string key = VerifiedSession();
     std::string send = WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"记录"}]})", key);
     Post("/sendFriendMessage", send);
     Get(WithKey("/fetchMessage?sessionKey=$K&count=5", key));
     Post("/auth", "not json");
+    Get("/deleteFriend?sessionKey=" + key);
 
-    std::ifstream in(Record());
-    std::vector<Json> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0].dump(), R"({"method":"POST","path":"/auth","query":"","body":"{\"authKey\":\"velkorin-key\"}"})");
+    std::vector<Json> lines = RecordedLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].dump(),
+              R"({"method":"POST","path":"/auth","query":"","body":"{\"authKey\":\"velkorin-key\"}","status":200})");
     EXPECT_EQ(lines[2]["body"], send);
     EXPECT_EQ(lines[3]["method"], "GET");
     EXPECT_EQ(lines[3]["path"], "/fetchMessage");
     EXPECT_EQ(lines[3]["query"], "sessionKey=" + key + "&count=5");
     EXPECT_EQ(lines[4]["body"], "not json");
+    EXPECT_EQ(lines[4]["status"], 400);
+    EXPECT_EQ(lines[5]["path"], "/deleteFriend") << "unknown paths are recorded too";
+    EXPECT_EQ(lines[5]["status"], 404);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ ApiError ApiError::State(int code) { return State(code, StateMessage(code)); }
 
 ApiError ApiError::State(int code, const std::string& message) {
     ApiError error;
+    error.stateCode = code;
     error.body = StateBody(code, message);
     return error;
 }
@@ -38,6 +39,7 @@ ApiError ApiError::State(int code, const std::string& message) {
 ApiError ApiError::BadRequest(const std::string& message) {
     ApiError error;
     error.httpStatus = 400;
+    error.stateCode = 400;
     error.body = StateBody(400, message);
     return error;
 }

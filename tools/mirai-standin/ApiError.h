@@ -8,6 +8,7 @@ namespace vkr::standin {
 
 struct ApiError {
     int httpStatus = 200;
+    int stateCode = 0;  // the "code" member of a state answer
     std::string body;
     std::string contentType = "application/json; charset=UTF-8";
     // Set for HTTP 500 answers: the exception line the plug-in logs for them.

@@ -14,6 +14,8 @@ namespace {
 
 constexpr auto kUnverifiedLifetime = std::chrono::seconds(180);
 constexpr auto kIdleLifetime = std::chrono::minutes(30);
+// The plug-in's cache limit, whatever the settings file says.
+constexpr size_t kDefaultCacheLimit = 4096;
 constexpr size_t kMaxMessageBytes = 5000;
 constexpr int32_t kMaxMuteSeconds = 30 * 24 * 3600;
 constexpr const char* kIdentity = "stand-in";
@@ -39,16 +41,36 @@ std::string SimulatedBotText(int64_t qq) {
 
 }  // namespace
 
-BotWorld::BotWorld(ConsoleOutput& console, std::filesystem::path dataDir, int cacheSize,
+BotWorld::BotWorld(ConsoleOutput& console, std::filesystem::path dataDir, World world, SessionDefaults defaults,
                    std::optional<int64_t> fixedBot)
     : console_(console),
       dataDir_(std::move(dataDir)),
-      cacheSize_(static_cast<size_t>(std::max(cacheSize, 1))),
-      bot_(fixedBot),
-      botFixed_(fixedBot.has_value()),
+      defaults_(defaults),
+      botNickname_(world.botNickname),
+      bot_(fixedBot ? fixedBot : world.botId),
+      botFixed_(bot_.has_value()),
       random_(std::random_device{}()),
-      friends_(DemoFriends()),
-      groups_(DemoGroups(Now())) {}
+      friends_(std::move(world.friends)),
+      groups_(std::move(world.groups)) {
+    for (size_t i = 0; i < world.messages.size(); ++i) {
+        try {
+            history_.push_back(HistoryEntry(world.messages[i]));
+        } catch (const ApiError& error) {
+            console_.Log(LogLevel::Warning, kIdentity,
+                         "World message " + std::to_string(i) + " left out: " + error.body);
+        }
+    }
+}
+
+StoredMessage BotWorld::HistoryEntry(const HistoryMessage& entry) {
+    Group* group = entry.kind == MessageKind::Friend ? nullptr : FindGroup(entry.groupId);
+    ChainContext context{entry.kind, group, dataDir_ / "images", dataDir_ / "voices"};
+    Json content = ConvertChain(ParseOutgoingChain(entry.messageChain), context);
+    if (content.empty()) throw ApiError::Internal("java.lang.IllegalArgumentException", "message is empty");
+    bool fromBot = entry.senderId == 0;
+    int64_t peer = entry.kind == MessageKind::Group && fromBot ? 0 : entry.peerId;
+    return StoreMessage(entry.kind, entry.groupId, peer, fromBot, content, std::nullopt);
+}
 
 // ---------------------------------------------------------------- sessions
 
@@ -71,6 +93,7 @@ void BotWorld::DropExpiredSessions() {
     Clock::time_point now = Clock::now();
     std::erase_if(sessions_, [&](const auto& entry) {
         const Session& session = entry.second;
+            if (session.websocket) return false;
         return session.verified ? now - session.lastUse > kIdleLifetime
                                 : now - session.created > kUnverifiedLifetime;
     });
@@ -81,8 +104,8 @@ BotWorld::Session& BotWorld::SessionFor(const std::string& key, bool mustBeVerif
     if (found == sessions_.end()) throw ApiError::State(3);
     Session& session = found->second;
     Clock::time_point now = Clock::now();
-    bool expired = session.verified ? now - session.lastUse > kIdleLifetime
-                                    : now - session.created > kUnverifiedLifetime;
+    bool expired = !session.websocket && (session.verified ? now - session.lastUse > kIdleLifetime
+                                                           : now - session.created > kUnverifiedLifetime);
     if (expired) {
         sessions_.erase(found);
         throw ApiError::State(3);
@@ -108,6 +131,10 @@ void BotWorld::Verify(const std::string& key, int64_t qq) {
     }
     session.verified = true;
     session.bot = qq;
+    session.websocket = defaults_.enableWebsocket;
+    session.reportedCacheSize = defaults_.cacheSize;
+    session.cacheLimit = kDefaultCacheLimit;
+    for (const StoredMessage& message : history_) CacheMessage(session, message);
 }
 
 void BotWorld::Release(const std::string& key, int64_t qq) {
@@ -147,7 +174,7 @@ void BotWorld::RequireBotAdmin(const Group& group) {
 }
 
 Json BotWorld::BotAsMember(const Group& group) const {
-    Member bot{bot_.value_or(0), "Velkorin stand-in", "", "", group.botPermission, group.botMutedUntil};
+    Member bot{bot_.value_or(0), botNickname_, "", "", group.botPermission, group.botMutedUntil};
     return MemberJson(bot, group);
 }
 
@@ -199,15 +226,19 @@ StoredMessage BotWorld::StoreMessage(MessageKind kind, int64_t groupId, int64_t 
     for (const Json& element : content) message.chain.push_back(element);
     // Every verified session caches every message of its bot from verify on.
     for (auto& [key, session] : sessions_) {
-        if (!session.verified) continue;
-        session.cache[message.id] = message;
-        session.cacheOrder.push_back(message.id);
-        while (session.cacheOrder.size() > cacheSize_) {
-            session.cache.erase(session.cacheOrder.front());
-            session.cacheOrder.pop_front();
-        }
+        if (session.verified) CacheMessage(session, message);
     }
     return message;
+}
+
+void BotWorld::CacheMessage(Session& session, const StoredMessage& message) {
+    session.cache[message.id] = message;
+    session.cacheOrder.push_back(message.id);
+    // One entry out per entry in, so a lowered limit is reached gradually.
+    if (session.cacheOrder.size() > session.cacheLimit) {
+        session.cache.erase(session.cacheOrder.front());
+        session.cacheOrder.pop_front();
+    }
 }
 
 Json BotWorld::SenderJson(const StoredMessage& message) {
@@ -248,7 +279,7 @@ int32_t BotWorld::Send(Session& session, MessageKind kind, Group* group, int64_t
         element["origin"] = origin.chain;
         quoteElement = element;
     }
-    ChainContext context{kind, group, dataDir_ / "images"};
+    ChainContext context{kind, group, dataDir_ / "images", dataDir_ / "voices"};
     Json content = ConvertChain(elements, context);
     if (content.empty()) throw ApiError::Internal("java.lang.IllegalArgumentException", "message is empty");
     // Muting silences the bot in the group itself; temporary chats go on.
@@ -324,19 +355,63 @@ void BotWorld::Recall(const std::string& key, int32_t messageId) {
     }
 }
 
-Json BotWorld::FetchMessage(const std::string& key, int count) {
+Json BotWorld::ReadQueue(const std::string& key, int count, bool newestFirst, bool remove) {
     std::lock_guard lock(mutex_);
     Session& session = VerifiedSession(key);
+    if (!remove && count <= 0) {
+        throw ApiError::Internal("java.lang.IllegalArgumentException",
+                                 "Requested element count " + std::to_string(count) + " should be positive");
+    }
+    if (count < 0) throw ApiError::Internal("java.lang.IllegalArgumentException", "Illegal Capacity: " + std::to_string(count));
     Json data = Json::array();
-    while (count-- > 0 && !session.events.empty()) {
-        data.push_back(std::move(session.events.front()));
-        session.events.pop_front();
+    size_t taken = std::min(static_cast<size_t>(count), session.events.size());
+    for (size_t i = 0; i < taken; ++i) {
+        data.push_back(newestFirst ? session.events[session.events.size() - 1 - i] : session.events[i]);
+    }
+    if (remove) {
+        if (newestFirst) session.events.erase(session.events.end() - static_cast<std::ptrdiff_t>(taken), session.events.end());
+        else session.events.erase(session.events.begin(), session.events.begin() + static_cast<std::ptrdiff_t>(taken));
     }
     Json answer;
     answer["code"] = 0;
     answer["errorMessage"] = "";
     answer["data"] = std::move(data);
     return answer;
+}
+
+Json BotWorld::CountMessage(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    Session& session = VerifiedSession(key);
+    Json answer;
+    answer["code"] = 0;
+    answer["errorMessage"] = "";
+    answer["data"] = session.events.size();
+    return answer;
+}
+
+Json BotWorld::GetSessionConfig(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    Session& session = VerifiedSession(key);
+    Json config;
+    config["sessionKey"] = key;
+    config["cacheSize"] = session.reportedCacheSize;
+    config["enableWebsocket"] = session.websocket;
+    return config;
+}
+
+void BotWorld::SetSessionConfig(const std::string& key, std::optional<int32_t> cacheSize,
+                                std::optional<bool> websocket) {
+    std::lock_guard lock(mutex_);
+    Session& session = VerifiedSession(key);
+    if (cacheSize) {
+        session.reportedCacheSize = *cacheSize;
+        session.cacheLimit = static_cast<size_t>(std::max(*cacheSize, 1));
+    }
+    if (websocket) {
+        // Switching on empties the queue; from then on events only go to channels.
+        if (*websocket && !session.websocket) session.events.clear();
+        session.websocket = *websocket;
+    }
 }
 
 Json BotWorld::MessageFromId(const std::string& key, int32_t messageId) {
@@ -480,53 +555,164 @@ void BotWorld::SetMemberInfo(const std::string& key, int64_t groupId, int64_t me
                  "Group(" + std::to_string(groupId) + ") member " + std::to_string(memberId) + " info changed");
 }
 
-Json BotWorld::UploadImage(const std::string& key, const std::string& type, const std::string& fileName,
-                           const std::string& bytes) {
-    std::lock_guard lock(mutex_);
+void BotWorld::RequireUploadSession(const std::string& key) {
     Session& session = SessionFor(key, false);
     if (!session.verified) {
         throw ApiError::Internal("java.lang.ClassCastException",
                                  "class net.mamoe.mirai.api.http.data.TempSession cannot be cast to class "
                                  "net.mamoe.mirai.api.http.data.AuthedSession");
     }
-    bool throughFriend = type == "friend" || type == "temp";
-    if (!throughFriend && type != "group") throw ApiError::BadRequest("图片上传错误");
-    if (throughFriend ? friends_.empty() : groups_.empty()) throw ApiError::BadRequest("图片上传错误");
+}
+
+std::optional<std::filesystem::path> BotWorld::SaveUpload(const char* folderName, const std::string& fileName,
+                                                          const std::string& bytes) {
     std::string name = BaseName(fileName);
     if (name.empty() || name == "." || name == "..") throw ApiError::BadRequest();
-    std::filesystem::path folder = dataDir_ / "images";
+    std::filesystem::path folder = dataDir_ / folderName;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::filesystem::path saved = std::filesystem::absolute(folder / name, error);
     std::ofstream out(saved, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw ApiError::BadRequest("图片上传错误");
+    if (!out) return std::nullopt;
+    return saved;
+}
+
+Json BotWorld::UploadImage(const std::string& key, const std::string& type, const std::string& fileName,
+                           const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    RequireUploadSession(key);
+    bool throughFriend = type == "friend" || type == "temp";
+    if (!throughFriend && type != "group") throw ApiError::BadRequest("图片上传错误");
+    if (throughFriend ? friends_.empty() : groups_.empty()) throw ApiError::BadRequest("图片上传错误");
+    std::optional<std::filesystem::path> saved = SaveUpload("images", fileName, bytes);
+    if (!saved) throw ApiError::BadRequest("图片上传错误");
     std::string imageId = ImageIdFor(bytes);
-    console_.Log(LogLevel::Info, kIdentity, "Image uploaded: " + imageId + " (" + name + ")");
+    console_.Log(LogLevel::Info, kIdentity, "Image uploaded: " + imageId + " (" + saved->filename().string() + ")");
     Json answer;
     answer["imageId"] = imageId;
     answer["url"] = ImageUrlFor(imageId);
-    answer["path"] = saved.string();
+    answer["path"] = saved->string();
     return answer;
+}
+
+Json BotWorld::UploadVoice(const std::string& key, const std::string& type, const std::string& fileName,
+                           const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    RequireUploadSession(key);
+    // The plug-in stores the file before it looks at the type.
+    std::optional<std::filesystem::path> saved = SaveUpload("voices", fileName, bytes);
+    if (!saved || type != "group" || groups_.empty()) throw ApiError::BadRequest("语音上传错误");
+    std::string voiceId = VoiceIdFor(bytes);
+    console_.Log(LogLevel::Info, kIdentity, "Voice uploaded: " + voiceId + " (" + saved->filename().string() + ")");
+    Json answer;
+    answer["voiceId"] = voiceId;
+    answer["url"] = nullptr;
+    answer["path"] = saved->string();
+    return answer;
+}
+
+std::vector<std::string> BotWorld::SendImageMessage(const std::string& key, std::optional<int64_t> target,
+                                                    std::optional<int64_t> qq, std::optional<int64_t> groupId,
+                                                    const std::vector<std::string>& urls) {
+    std::lock_guard lock(mutex_);
+    Session& session = VerifiedSession(key);
+    MessageKind kind = MessageKind::Friend;
+    Group* group = nullptr;
+    int64_t peer = 0;
+    if (target) {
+        if (Friend* contact = FindFriend(*target)) {
+            peer = contact->id;
+        } else {
+            kind = MessageKind::Group;
+            group = &RequireGroup(*target);
+        }
+    } else if (qq && groupId) {
+        kind = MessageKind::Temp;
+        group = &RequireGroup(*groupId);
+        peer = RequireMember(*group, *qq).id;
+    } else if (qq) {
+        Friend* contact = FindFriend(*qq);
+        if (contact == nullptr) throw ApiError::State(5);
+        peer = contact->id;
+    } else if (groupId) {
+        kind = MessageKind::Group;
+        group = &RequireGroup(*groupId);
+    } else {
+        throw ApiError::BadRequest("target、qq、group不可全为null");
+    }
+    std::vector<Json> images;
+    std::vector<std::string> imageIds;
+    for (const std::string& url : urls) {
+        // Nothing is downloaded; a text that is no URL fails as the download would.
+        if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+            throw ApiError::Internal("java.net.MalformedURLException", "no protocol: " + url);
+        }
+        images.push_back(Json{{"type", "Image"}, {"url", url}});
+        imageIds.push_back(ImageIdFor(url));
+    }
+    Send(session, kind, group, peer, std::nullopt, images);
+    return imageIds;
 }
 
 // ---------------------------------------------------------------- simulated QQ side
 
-int BotWorld::EnqueueEvent(const Json& event) {
+BotWorld::Delivery BotWorld::EnqueueEvent(const Json& event) {
     // Sessions nobody uses any more must not collect events for ever.
     DropExpiredSessions();
-    int delivered = 0;
+    Delivery delivery;
     for (auto& [key, session] : sessions_) {
-        if (!session.verified) continue;
+        if (!session.verified || session.websocket) continue;
         session.events.push_back(event);
-        ++delivered;
+        ++delivery.sessions;
     }
-    return delivered;
+    const std::string type = event.value("type", "");
+    bool isMessage = type == "FriendMessage" || type == "GroupMessage" || type == "TempMessage";
+    std::string text;
+    for (auto& [id, channel] : channels_) {
+        if (channel.kind != ChannelKind::All && (channel.kind == ChannelKind::Message) != isMessage) continue;
+        if (text.empty()) text = event.dump(-1, ' ', false, Json::error_handler_t::replace);
+        channel.sink(text);
+        ++delivery.channels;
+    }
+    return delivery;
 }
 
-CommandOutcome BotWorld::Delivered(const std::string& what, int sessions) {
-    return {true, what + " queued for " + std::to_string(sessions) + " session(s)"};
+CommandOutcome BotWorld::Delivered(const std::string& what, Delivery delivery) {
+    std::string text = what + " queued for " + std::to_string(delivery.sessions) + " session(s)";
+    if (delivery.channels > 0) text += ", sent to " + std::to_string(delivery.channels) + " channel(s)";
+    return {true, text};
+}
+
+int64_t BotWorld::NextEventId() {
+    // Request ids are Long and unique for the run, like QQ's.
+    lastEventId_ = std::max(lastEventId_ + 1, Now() * 1000);
+    return lastEventId_;
+}
+
+// ---------------------------------------------------------------- websocket channels
+
+int BotWorld::ChannelRefusal(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    try {
+        Session& session = VerifiedSession(key);
+        return session.websocket ? 0 : 10;
+    } catch (const ApiError& error) {
+        return error.stateCode;
+    }
+}
+
+int BotWorld::OpenChannel(ChannelKind kind, ChannelSink sink) {
+    std::lock_guard lock(mutex_);
+    int id = nextChannelId_++;
+    channels_.emplace(id, Channel{kind, std::move(sink)});
+    return id;
+}
+
+void BotWorld::CloseChannel(int id) {
+    std::lock_guard lock(mutex_);
+    channels_.erase(id);
 }
 
 CommandOutcome BotWorld::Login(int64_t qq) {
@@ -688,6 +874,211 @@ CommandOutcome BotWorld::BotStateEvent(const std::string& type) {
     event["type"] = type;
     event["qq"] = *bot_;
     return Delivered(type, EnqueueEvent(event));
+}
+
+// ---------------------------------------------------------------- leaving, nudges, requests
+
+void BotWorld::Quit(const std::string& key, int64_t groupId) {
+    std::lock_guard lock(mutex_);
+    VerifiedSession(key);
+    Group& group = RequireGroup(groupId);
+    if (group.botPermission == Permission::Owner) {
+        throw ApiError::BadRequest("An owner cannot quit from a owning group");
+    }
+    Json event;
+    event["type"] = "BotLeaveEventActive";
+    event["group"] = GroupJson(group);
+    std::erase_if(groups_, [&](const Group& g) { return g.id == groupId; });
+    console_.Log(LogLevel::Info, kIdentity, "Left Group(" + std::to_string(groupId) + ")");
+    EnqueueEvent(event);
+}
+
+void BotWorld::SendNudge(const std::string& key, int64_t target, int64_t subject, const std::string& kind) {
+    std::lock_guard lock(mutex_);
+    VerifiedSession(key);
+    auto isFriend = [&](int64_t id) { return FindFriend(id) != nullptr || (bot_ && *bot_ == id); };
+    if (kind == "Friend") {
+        if (!isFriend(target) || !isFriend(subject)) throw ApiError::State(5);
+    } else if (kind == "Group") {
+        Group& group = RequireGroup(subject);
+        if (group.FindMember(target) == nullptr && !(bot_ && *bot_ == target)) throw ApiError::State(5);
+    } else {
+        throw ApiError::Internal("java.lang.IllegalArgumentException", "戳一戳类型 " + kind + " 不存在");
+    }
+    console_.Log(LogLevel::Info, kIdentity,
+                 kind + "(" + std::to_string(subject) + ") <- nudge " + std::to_string(target));
+}
+
+void BotWorld::RespondToRequest(RequestKind kind, const std::string& key, int64_t eventId, int64_t fromId,
+                                int64_t groupId, int32_t operate) {
+    std::lock_guard lock(mutex_);
+    VerifiedSession(key);
+    const char* verdict = operate == 0 ? "accepted" : "refused";
+    if (kind == RequestKind::MemberJoin && operate != 0 && operate % 2 == 0) verdict = "ignored";
+    console_.Log(LogLevel::Info, kIdentity,
+                 "Request " + std::to_string(eventId) + " from " + std::to_string(fromId) + " " + verdict +
+                     " (operate " + std::to_string(operate) + ")");
+    // QQ answers nothing; an accepted request that was really made changes the world.
+    auto pending = pendingRequests_.find(eventId);
+    if (pending == pendingRequests_.end() || pending->second.kind != kind || pending->second.fromId != fromId ||
+        pending->second.groupId != groupId) {
+        return;
+    }
+    PendingRequest request = pending->second;
+    if (std::string(verdict) != "ignored") pendingRequests_.erase(pending);
+    if (operate != 0) return;
+    Json event;
+    if (kind == RequestKind::NewFriend) {
+        if (FindFriend(fromId) != nullptr) return;
+        friends_.push_back(Friend{fromId, request.nick, ""});
+        event["type"] = "FriendAddEvent";
+        event["friend"] = FriendJson(friends_.back());
+    } else if (kind == RequestKind::MemberJoin) {
+        Group* group = FindGroup(groupId);
+        if (group == nullptr || group->FindMember(fromId) != nullptr) return;
+        group->members.push_back(Member{fromId, request.nick, "", "", Permission::Member, 0});
+        event["type"] = "MemberJoinEvent";
+        event["member"] = MemberJson(group->members.back(), *group);
+    } else {
+        if (FindGroup(groupId) != nullptr) return;
+        groups_.push_back(Group{groupId, request.groupName, "", true, false, Permission::Member, 0, {}});
+        event["type"] = "BotJoinGroupEvent";
+        event["group"] = GroupJson(groups_.back());
+    }
+    EnqueueEvent(event);
+}
+
+CommandOutcome BotWorld::Nudge(std::optional<int64_t> groupId, int64_t fromId, int64_t target) {
+    std::lock_guard lock(mutex_);
+    Json subject;
+    if (groupId) {
+        Group* group = FindGroup(*groupId);
+        if (group == nullptr) return {false, "No group " + std::to_string(*groupId)};
+        if (group->FindMember(fromId) == nullptr) return {false, "No member " + std::to_string(fromId)};
+        subject["id"] = *groupId;
+        subject["kind"] = "Group";
+    } else {
+        if (FindFriend(fromId) == nullptr) return {false, "No friend " + std::to_string(fromId)};
+        subject["id"] = fromId;
+        subject["kind"] = "Friend";
+    }
+    Json event;
+    event["type"] = "NudgeEvent";
+    event["fromId"] = fromId;
+    event["target"] = target;
+    event["subject"] = subject;
+    event["action"] = "戳了戳";
+    event["suffix"] = "";
+    return Delivered("NudgeEvent", EnqueueEvent(event));
+}
+
+CommandOutcome BotWorld::FriendRequest(int64_t qq, const std::string& nick, const std::string& message) {
+    std::lock_guard lock(mutex_);
+    if (FindFriend(qq) != nullptr) return {false, "Already a friend: " + std::to_string(qq)};
+    int64_t eventId = NextEventId();
+    pendingRequests_[eventId] = PendingRequest{RequestKind::NewFriend, qq, 0, nick, ""};
+    Json event;
+    event["type"] = "NewFriendRequestEvent";
+    event["eventId"] = eventId;
+    event["message"] = message;
+    event["fromId"] = qq;
+    event["groupId"] = 0;
+    event["nick"] = nick;
+    return Delivered("NewFriendRequestEvent " + std::to_string(eventId), EnqueueEvent(event));
+}
+
+CommandOutcome BotWorld::JoinRequest(int64_t groupId, int64_t qq, const std::string& nick,
+                                     const std::string& message) {
+    std::lock_guard lock(mutex_);
+    Group* group = FindGroup(groupId);
+    if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
+    if (group->FindMember(qq) != nullptr) return {false, "Already a member: " + std::to_string(qq)};
+    int64_t eventId = NextEventId();
+    pendingRequests_[eventId] = PendingRequest{RequestKind::MemberJoin, qq, groupId, nick, group->name};
+    Json event;
+    event["type"] = "MemberJoinRequestEvent";
+    event["eventId"] = eventId;
+    event["message"] = message;
+    event["fromId"] = qq;
+    event["groupId"] = groupId;
+    event["groupName"] = group->name;
+    event["nick"] = nick;
+    return Delivered("MemberJoinRequestEvent " + std::to_string(eventId), EnqueueEvent(event));
+}
+
+CommandOutcome BotWorld::Invitation(int64_t groupId, int64_t inviterId, const std::string& groupName) {
+    std::lock_guard lock(mutex_);
+    const Friend* inviter = FindFriend(inviterId);
+    if (inviter == nullptr) return {false, "No friend " + std::to_string(inviterId)};
+    if (FindGroup(groupId) != nullptr) return {false, "Already in group " + std::to_string(groupId)};
+    int64_t eventId = NextEventId();
+    pendingRequests_[eventId] = PendingRequest{RequestKind::BotInvited, inviterId, groupId, inviter->nickname, groupName};
+    Json event;
+    event["type"] = "BotInvitedJoinGroupRequestEvent";
+    event["eventId"] = eventId;
+    event["message"] = "";
+    event["fromId"] = inviterId;
+    event["groupId"] = groupId;
+    event["groupName"] = groupName;
+    event["nick"] = inviter->nickname;
+    return Delivered("BotInvitedJoinGroupRequestEvent " + std::to_string(eventId), EnqueueEvent(event));
+}
+
+// ---------------------------------------------------------------- editing the world
+
+CommandOutcome BotWorld::AddFriend(int64_t qq, const std::string& nickname) {
+    std::lock_guard lock(mutex_);
+    if (qq <= 0 || FindFriend(qq) != nullptr) return {false, "Cannot add friend " + std::to_string(qq)};
+    friends_.push_back(Friend{qq, nickname, ""});
+    return {true, "Friend " + std::to_string(qq) + " added"};
+}
+
+CommandOutcome BotWorld::RemoveFriend(int64_t qq) {
+    std::lock_guard lock(mutex_);
+    if (std::erase_if(friends_, [&](const Friend& f) { return f.id == qq; }) == 0) {
+        return {false, "No friend " + std::to_string(qq)};
+    }
+    return {true, "Friend " + std::to_string(qq) + " removed"};
+}
+
+CommandOutcome BotWorld::AddGroup(int64_t groupId, Permission botPermission, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    if (groupId <= 0 || FindGroup(groupId) != nullptr) return {false, "Cannot add group " + std::to_string(groupId)};
+    groups_.push_back(Group{groupId, name, "", true, false, botPermission, 0, {}});
+    return {true, "Group " + std::to_string(groupId) + " added"};
+}
+
+CommandOutcome BotWorld::RemoveGroup(int64_t groupId) {
+    std::lock_guard lock(mutex_);
+    if (std::erase_if(groups_, [&](const Group& g) { return g.id == groupId; }) == 0) {
+        return {false, "No group " + std::to_string(groupId)};
+    }
+    return {true, "Group " + std::to_string(groupId) + " removed"};
+}
+
+CommandOutcome BotWorld::AddMember(int64_t groupId, int64_t qq, Permission permission, const std::string& nickname) {
+    std::lock_guard lock(mutex_);
+    Group* group = FindGroup(groupId);
+    if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
+    if (qq <= 0 || group->FindMember(qq) != nullptr || (bot_ && *bot_ == qq)) {
+        return {false, "Cannot add member " + std::to_string(qq)};
+    }
+    bool ownerTaken = group->botPermission == Permission::Owner ||
+                      std::any_of(group->members.begin(), group->members.end(),
+                                  [](const Member& m) { return m.permission == Permission::Owner; });
+    if (permission == Permission::Owner && ownerTaken) return {false, "Group " + std::to_string(groupId) + " has an owner"};
+    group->members.push_back(Member{qq, nickname, "", "", permission, 0});
+    return {true, "Member " + std::to_string(qq) + " added to group " + std::to_string(groupId)};
+}
+
+CommandOutcome BotWorld::RemoveMember(int64_t groupId, int64_t qq) {
+    std::lock_guard lock(mutex_);
+    Group* group = FindGroup(groupId);
+    if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
+    if (std::erase_if(group->members, [&](const Member& m) { return m.id == qq; }) == 0) {
+        return {false, "No member " + std::to_string(qq)};
+    }
+    return {true, "Member " + std::to_string(qq) + " removed from group " + std::to_string(groupId)};
 }
 
 std::vector<std::string> BotWorld::Describe() {

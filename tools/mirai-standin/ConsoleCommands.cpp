@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "tools/mirai-standin/BotWorld.h"
-#include "tools/mirai-standin/ConsoleOutput.h"
 
 namespace vkr::standin {
 
@@ -15,14 +14,14 @@ namespace {
 
 constexpr const char* kIdentity = "stand-in";
 
-struct EventCommand {
+struct CommandUsage {
     const char* usage;
     const char* description;
 };
 
 // Kept in one table so "help" and the README list the same commands.
-const std::map<std::string, EventCommand>& EventCommands() {
-    static const std::map<std::string, EventCommand> commands = {
+const std::map<std::string, CommandUsage>& EventCommands() {
+    static const std::map<std::string, CommandUsage> commands = {
         {"friend", {"event friend <qq> <text>", "FriendMessage from a friend"}},
         {"group", {"event group <group> <qq> <text>", "GroupMessage from a member"}},
         {"temp", {"event temp <group> <qq> <text>", "TempMessage from a member"}},
@@ -40,6 +39,25 @@ const std::map<std::string, EventCommand>& EventCommands() {
         {"bot",
          {"event bot online|offline-active|offline-force|offline-dropped|relogin",
           "BotOnlineEvent, BotOfflineEvent*, BotReloginEvent"}},
+        {"nudge", {"event nudge <qq> <targetQq>", "NudgeEvent from a friend"}},
+        {"groupnudge", {"event groupnudge <group> <qq> <targetQq>", "NudgeEvent from a member"}},
+        {"friendrequest", {"event friendrequest <qq> <nick> [message]", "NewFriendRequestEvent"}},
+        {"joinrequest", {"event joinrequest <group> <qq> <nick> [message]", "MemberJoinRequestEvent"}},
+        {"invite", {"event invite <group> <friendQq> <groupName>", "BotInvitedJoinGroupRequestEvent"}},
+    };
+    return commands;
+}
+
+// The commands that change who the bot knows, without any event.
+const std::map<std::string, CommandUsage>& WorldCommands() {
+    static const std::map<std::string, CommandUsage> commands = {
+        {"friend add", {"friend add <qq> <nickname>", "adds a friend"}},
+        {"friend remove", {"friend remove <qq>", "removes a friend"}},
+        {"group add", {"group add <group> OWNER|ADMINISTRATOR|MEMBER <name>", "adds a group with the bot's permission"}},
+        {"group remove", {"group remove <group>", "removes a group"}},
+        {"member add",
+         {"member add <group> <qq> OWNER|ADMINISTRATOR|MEMBER <nickname>", "adds a member to a group"}},
+        {"member remove", {"member remove <group> <qq>", "removes a member from a group"}},
     };
     return commands;
 }
@@ -96,52 +114,69 @@ struct Args {
 
 ConsoleCommands::ConsoleCommands(BotWorld& world, ConsoleOutput& console) : world_(world), console_(console) {}
 
-bool ConsoleCommands::Execute(std::string line) {
+CommandResult ConsoleCommands::Execute(std::string line) {
+    std::lock_guard lock(mutex_);
+    CommandResult result;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t begin = line.find_first_not_of(" \t");
-    if (begin == std::string::npos) return true;
+    if (begin == std::string::npos) return result;
     line = line.substr(begin);
     if (line[0] == '/') line = line.substr(1);
     std::vector<std::string> words = SplitWords(line);
-    if (words.empty()) return true;
+    if (words.empty()) return result;
     const std::string& name = words[0];
-    if (name == "stop") return false;
+    if (name == "stop") {
+        result.keepRunning = false;
+        return result;
+    }
+    current_ = &result;
     if (name == "help") Help();
     else if (name == "status") Status();
     else if (name == "event") Event(words, line);
     else if (name == "login") Login(words);
-    else console_.Log(LogLevel::Warning, "main", "未知指令: " + name + ", 输入 help 获取帮助");
-    return true;
+    else if (name == "friend" || name == "group" || name == "member") EditWorld(words, line);
+    else Say(LogLevel::Warning, "main", "未知指令: " + name + ", 输入 help 获取帮助");
+    current_ = nullptr;
+    return result;
+}
+
+void ConsoleCommands::Say(LogLevel level, const char* identity, const std::string& text) {
+    console_.Log(level, identity, text);
+    if (current_ == nullptr) return;
+    if (level == LogLevel::Warning) current_->ok = false;
+    if (current_->firstReply.empty()) current_->firstReply = text;
 }
 
 void ConsoleCommands::Help() {
-    console_.Log(LogLevel::Info, "main", "help    -- this list");
-    console_.Log(LogLevel::Info, "main", "status  -- the simulated account, sessions, friends and groups");
-    console_.Log(LogLevel::Info, "main", "stop    -- shut the console down");
-    console_.Log(LogLevel::Info, "main", "login <qq> [password]  -- pick the simulated bot (no QQ login happens)");
-    for (const auto& [name, command] : EventCommands()) {
-        console_.Log(LogLevel::Info, "main", std::string(command.usage) + "  -- " + command.description);
+    Say(LogLevel::Info, "main", "help    -- this list");
+    Say(LogLevel::Info, "main", "status  -- the simulated account, sessions, friends and groups");
+    Say(LogLevel::Info, "main", "stop    -- shut the console down");
+    Say(LogLevel::Info, "main", "login <qq> [password]  -- pick the simulated bot (no QQ login happens)");
+    for (const auto* table : {&EventCommands(), &WorldCommands()}) {
+        for (const auto& [name, command] : *table) {
+            Say(LogLevel::Info, "main", std::string(command.usage) + "  -- " + command.description);
+        }
     }
 }
 
 void ConsoleCommands::Login(const std::vector<std::string>& words) {
     std::optional<int64_t> qq = words.size() >= 2 ? Number<int64_t>(words[1]) : std::nullopt;
     if (!qq) {
-        console_.Log(LogLevel::Warning, kIdentity, "Usage: login <qq> [password]");
+        Say(LogLevel::Warning, kIdentity, "Usage: login <qq> [password]");
         return;
     }
     CommandOutcome outcome = world_.Login(*qq);
-    console_.Log(outcome.ok ? LogLevel::Info : LogLevel::Warning, kIdentity, outcome.message);
+    Say(outcome.ok ? LogLevel::Info : LogLevel::Warning, kIdentity, outcome.message);
 }
 
 void ConsoleCommands::Status() {
-    for (const std::string& line : world_.Describe()) console_.Log(LogLevel::Info, kIdentity, line);
+    for (const std::string& line : world_.Describe()) Say(LogLevel::Info, kIdentity, line);
 }
 
 void ConsoleCommands::Event(const std::vector<std::string>& words, const std::string& line) {
     auto command = words.size() > 1 ? EventCommands().find(words[1]) : EventCommands().end();
     if (command == EventCommands().end()) {
-        console_.Log(LogLevel::Warning, kIdentity, "Unknown event; type help for the list");
+        Say(LogLevel::Warning, kIdentity, "Unknown event; type help for the list");
         return;
     }
     const std::string& kind = words[1];
@@ -204,13 +239,73 @@ void ConsoleCommands::Event(const std::vector<std::string>& words, const std::st
             {"relogin", "BotReloginEvent"}};
         auto type = kTypes.find(words[2]);
         if (type != kTypes.end()) action = [=, this] { return world_.BotStateEvent(type->second); };
+    } else if (kind == "nudge" && words.size() == 4) {
+        int64_t from = args.Long(2), target = args.Long(3);
+        action = [=, this] { return world_.Nudge(std::nullopt, from, target); };
+    } else if (kind == "groupnudge" && words.size() == 5) {
+        int64_t group = args.Long(2), from = args.Long(3), target = args.Long(4);
+        action = [=, this] { return world_.Nudge(group, from, target); };
+    } else if (kind == "friendrequest" && words.size() >= 4) {
+        int64_t qq = args.Long(2);
+        std::string nick = words[3], message = RestAfter(line, 4);
+        action = [=, this] { return world_.FriendRequest(qq, nick, message); };
+    } else if (kind == "joinrequest" && words.size() >= 5) {
+        int64_t group = args.Long(2), qq = args.Long(3);
+        std::string nick = words[4], message = RestAfter(line, 5);
+        action = [=, this] { return world_.JoinRequest(group, qq, nick, message); };
+    } else if (kind == "invite" && words.size() >= 5) {
+        int64_t group = args.Long(2), inviter = args.Long(3);
+        std::string groupName = RestAfter(line, 4);
+        action = [=, this] { return world_.Invitation(group, inviter, groupName); };
     }
     if (!action || !args.ok) {
-        console_.Log(LogLevel::Warning, kIdentity, std::string("Usage: ") + command->second.usage);
+        Say(LogLevel::Warning, kIdentity, std::string("Usage: ") + command->second.usage);
         return;
     }
     CommandOutcome outcome = action();
-    console_.Log(outcome.ok ? LogLevel::Info : LogLevel::Warning, kIdentity, outcome.message);
+    Say(outcome.ok ? LogLevel::Info : LogLevel::Warning, kIdentity, outcome.message);
+}
+
+void ConsoleCommands::EditWorld(const std::vector<std::string>& words, const std::string& line) {
+    std::string name = words[0] + " " + (words.size() > 1 ? words[1] : "");
+    auto command = WorldCommands().find(name);
+    if (command == WorldCommands().end()) {
+        Say(LogLevel::Warning, kIdentity, "Usage: " + words[0] + " add|remove ...; type help for the list");
+        return;
+    }
+    Args args{words};
+    std::optional<Permission> permission;
+    std::function<CommandOutcome()> action;
+    if (name == "friend add" && words.size() >= 4) {
+        int64_t qq = args.Long(2);
+        std::string nickname = RestAfter(line, 3);
+        action = [=, this] { return world_.AddFriend(qq, nickname); };
+    } else if (name == "friend remove" && words.size() == 3) {
+        int64_t qq = args.Long(2);
+        action = [=, this] { return world_.RemoveFriend(qq); };
+    } else if (name == "group add" && words.size() >= 5 && (permission = ParsePermission(words[3]))) {
+        int64_t group = args.Long(2);
+        std::string groupName = RestAfter(line, 4);
+        Permission bot = *permission;
+        action = [=, this] { return world_.AddGroup(group, bot, groupName); };
+    } else if (name == "group remove" && words.size() == 3) {
+        int64_t group = args.Long(2);
+        action = [=, this] { return world_.RemoveGroup(group); };
+    } else if (name == "member add" && words.size() >= 6 && (permission = ParsePermission(words[4]))) {
+        int64_t group = args.Long(2), qq = args.Long(3);
+        std::string nickname = RestAfter(line, 5);
+        Permission rank = *permission;
+        action = [=, this] { return world_.AddMember(group, qq, rank, nickname); };
+    } else if (name == "member remove" && words.size() == 4) {
+        int64_t group = args.Long(2), qq = args.Long(3);
+        action = [=, this] { return world_.RemoveMember(group, qq); };
+    }
+    if (!action || !args.ok) {
+        Say(LogLevel::Warning, kIdentity, std::string("Usage: ") + command->second.usage);
+        return;
+    }
+    CommandOutcome outcome = action();
+    Say(outcome.ok ? LogLevel::Info : LogLevel::Warning, kIdentity, outcome.message);
 }
 
 }  // namespace vkr::standin

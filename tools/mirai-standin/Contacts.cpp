@@ -60,33 +60,6 @@ Json MemberJson(const Member& member, const Group& group) {
     return json;
 }
 
-std::vector<Friend> DemoFriends() {
-    return {
-        {10001, "Alice", ""},
-        {10002, "小明", "同学"},
-        {10003, "Bob", "测试好友"},
-    };
-}
-
-std::vector<Group> DemoGroups(int64_t now) {
-    Group owned{20001, "Velkorin 测试群", "欢迎来到测试群", true, false, Permission::Owner, 0, {}};
-    owned.members = {
-        {10001, "Alice", "爱丽丝", "", Permission::Administrator, 0},
-        {10002, "小明", "", "", Permission::Member, 0},
-        {30001, "路人甲", "", "", Permission::Member, 0},
-    };
-    Group plain{20002, "闲聊群", "", true, false, Permission::Member, 0, {}};
-    plain.members = {
-        {10003, "Bob", "", "", Permission::Member, 0},
-        {30002, "群主", "", "", Permission::Owner, 0},
-    };
-    Group muted{20003, "禁言群", "", false, false, Permission::Member, now + 30 * 24 * 3600, {}};
-    muted.members = {
-        {30003, "管理员", "", "", Permission::Owner, 0},
-    };
-    return {owned, plain, muted};
-}
-
 bool Outranks(Permission actor, Permission target) {
     if (actor == Permission::Owner) return target != Permission::Owner;
     if (actor == Permission::Administrator) return target == Permission::Member;

@@ -54,11 +54,6 @@ Json FriendJson(const Friend& contact);
 Json GroupJson(const Group& group);
 Json MemberJson(const Member& member, const Group& group);
 
-// The fixed demo account: friends 10001..10003, groups 20001 (bot OWNER),
-// 20002 (bot MEMBER) and 20003 (bot MEMBER and muted). See README.md.
-std::vector<Friend> DemoFriends();
-std::vector<Group> DemoGroups(int64_t now);
-
 // True when actor may act on target (mute, kick, recall, set card): an owner
 // over everyone else, an administrator over plain members.
 bool Outranks(Permission actor, Permission target);

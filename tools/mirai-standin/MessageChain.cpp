@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tools/mirai-standin/ApiError.h"
+#include "tools/mirai-standin/Digest.h"
 
 namespace vkr::standin {
 
@@ -77,6 +78,7 @@ const std::vector<ElementRule>& ElementRules() {
         {"Json", {{"json", IsString, true}}},
         {"App", {{"content", IsString, true}}},
         {"Poke", {{"name", IsString, true}}},
+        {"Voice", {{"voiceId", IsString, false}, {"url", IsString, false}, {"path", IsString, false}}},
         {"Quote", {}},
         {"Source", {}},
     };
@@ -141,6 +143,32 @@ std::optional<Json> ConvertImage(const std::string& type, const Json& element, c
     return ImageElement(type, imageId, ImageUrlFor(imageId));
 }
 
+Json VoiceElement(const std::string& voiceId, const Json& url) {
+    Json voice;
+    voice["type"] = "Voice";
+    voice["voiceId"] = voiceId;
+    voice["url"] = url;
+    voice["path"] = nullptr;
+    return voice;
+}
+
+// Voices reach groups only; elsewhere the element is dropped without a word.
+std::optional<Json> ConvertVoice(const Json& element, const ChainContext& context) {
+    if (context.kind != MessageKind::Group) return std::nullopt;
+    std::string voiceId = TextOr(element, "voiceId");
+    if (!IsBlank(voiceId)) return VoiceElement(voiceId, nullptr);
+    std::string url = TextOr(element, "url");
+    if (!IsBlank(url)) return VoiceElement(VoiceIdFor(url), url);
+    std::string path = TextOr(element, "path");
+    if (IsBlank(path)) return std::nullopt;
+    std::filesystem::path file = std::filesystem::absolute(context.voicesDir / path);
+    std::optional<std::string> bytes = ReadFile(file);
+    if (!bytes || std::filesystem::is_directory(file)) {
+        throw ApiError::State(6, "文件不存在：" + file.string());
+    }
+    return VoiceElement(VoiceIdFor(*bytes), nullptr);
+}
+
 Json ConvertAt(const Json& element, const ChainContext& context) {
     if (context.kind != MessageKind::Group) {
         const char* contact = context.kind == MessageKind::Friend ? "FriendImpl" : "MemberImpl";
@@ -184,6 +212,7 @@ std::optional<Json> ConvertElement(const Json& element, const ChainContext& cont
     if (type == "Plain") return TextElement("Plain", "text", TextOr(element, "text"));
     if (type == "Image" || type == "FlashImage") return ConvertImage(type, element, context);
     if (type == "At") return ConvertAt(element, context);
+    if (type == "Voice") return ConvertVoice(element, context);
     if (type == "AtAll") return Json{{"type", "AtAll"}, {"target", 0}};
     if (type == "Face") return ConvertFace(element);
     // Every service message comes back as Xml, JSON cards included.
@@ -239,6 +268,7 @@ std::string ChainSummary(const Json& chain) {
         else if (type == "Xml") text += "[mirai:service:60," + element.value("xml", "") + "]";
         else if (type == "App") text += "[mirai:app:" + element.value("content", "") + "]";
         else if (type == "Poke") text += "[mirai:poke:" + element.value("name", "") + "]";
+        else if (type == "Voice") text += "[mirai:voice:" + element.value("voiceId", "") + "]";
     }
     std::string shown;
     for (char c : text) {
@@ -266,6 +296,8 @@ std::string ImageIdFor(const std::string& bytes) {
                   static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
     return id;
 }
+
+std::string VoiceIdFor(const std::string& bytes) { return Md5UpperHex(bytes) + ".amr"; }
 
 std::string ImageUrlFor(const std::string& imageId) {
     // The hex digits of the id's name part: "{0A1B-...}.mirai" gives "0A1B...".

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tools/mirai-standin/ConsoleOutput.h"
 #include "tools/mirai-standin/RequestRecorder.h"
 #include "tools/mirai-standin/StandinSettings.h"
+#include "tools/mirai-standin/WorldFile.h"
 
 namespace vkr::standin {
 
@@ -35,6 +37,9 @@ void OnSignal(int) {
     ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
     (void)ignored;
 }
+
+// Lets a console command given over HTTP stop the console like a signal.
+void RequestStop() { OnSignal(0); }
 
 void InstallSignalHandlers() {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -82,10 +87,22 @@ std::string StackTrace() {
            "\tat io.ktor.network.sockets.ConnectUtilsJvmKt.bind(ConnectUtilsJvm.kt:31)";
 }
 
+// Beside the program in a build; under share/velkorin once installed.
+std::filesystem::path DefaultWorldFile() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    std::filesystem::path beside = folder / kDefaultWorldFile;
+    std::filesystem::path installed = folder.parent_path() / "share" / "velkorin" / kDefaultWorldFile;
+    return std::filesystem::exists(beside, error) || !std::filesystem::exists(installed, error) ? beside : installed;
+}
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
 }  // namespace
 
-StandinApp::StandinApp(ConsoleOutput& console, std::filesystem::path workDir)
-    : console_(console), workDir_(std::move(workDir)) {}
+StandinApp::StandinApp(ConsoleOutput& console, std::filesystem::path workDir,
+                       std::optional<std::filesystem::path> worldFile)
+    : console_(console), workDir_(std::move(workDir)), worldFile_(std::move(worldFile)) {}
 
 int StandinApp::Run() {
     InstallSignalHandlers();
@@ -95,6 +112,16 @@ int StandinApp::Run() {
     console_.Log(LogLevel::Info, "stand-in",
                  "This is the Velkorin Mirai stand-in: it never logs in to QQ; the bot, its contacts and "
                  "messages are simulated in memory.");
+    std::filesystem::path worldFile = worldFile_.value_or(EnvText("VKR_STANDIN_WORLD", ""));
+    if (worldFile.empty()) worldFile = DefaultWorldFile();
+    WorldLoad worldLoad = LoadWorld(std::filesystem::absolute(workDir_ / worldFile), Now());
+    if (!worldLoad.world) {
+        console_.Log(LogLevel::Error, "stand-in", "Cannot use the world file " + worldLoad.error);
+        return 1;
+    }
+    console_.Log(LogLevel::Info, "stand-in",
+                 "World: " + worldFile.string() + " (" + std::to_string(worldLoad.world->friends.size()) +
+                     " friends, " + std::to_string(worldLoad.world->groups.size()) + " groups)");
     console_.Log(LogLevel::Info, "plugin", std::string("Successfully loaded plugin ") + kPlugin);
     console_.Log(LogLevel::Info, "main", "Prepared built-in commands: autoLogin, help, login, permission, status, stop");
 
@@ -109,8 +136,10 @@ int StandinApp::Run() {
     StandinSettings settings = load.settings.value_or(StandinSettings{});
 
     std::optional<long long> fixedBot = EnvNumber("VKR_STANDIN_BOT_QQ");
-    BotWorld world(console_, dataDir, settings.cacheSize,
+    BotWorld world(console_, dataDir, std::move(*worldLoad.world),
+                   SessionDefaults{settings.cacheSize, settings.enableWebsocket},
                    fixedBot ? std::optional<int64_t>(*fixedBot) : std::nullopt);
+    ConsoleCommands commands(world, console_);
     std::unique_ptr<RequestRecorder> recorder;
     if (const char* recordFile = std::getenv("VKR_STANDIN_RECORD")) {
         recorder = std::make_unique<RequestRecorder>(recordFile);
@@ -118,7 +147,13 @@ int StandinApp::Run() {
             console_.Log(LogLevel::Warning, "stand-in", std::string("Cannot open the record file ") + recordFile);
         }
     }
-    ApiServer server(world, console_, settings.authKey, recorder.get(), EnvText("VKR_STANDIN_VERBOSE", "") == "1");
+    ApiServer server(world, console_, settings.authKey, recorder.get(), EnvText("VKR_STANDIN_VERBOSE", "") == "1",
+                     [&commands](const std::string& line) -> std::optional<std::string> {
+                         CommandResult result = commands.Execute(line);
+                         if (!result.keepRunning) RequestStop();
+                         if (!result.ok) return std::nullopt;
+                         return result.firstReply;
+                     });
 
     if (!load.settings) {
         console_.LogException(kPlugin, "net.mamoe.yamlkt.YamlDecodingException: " + load.error,
@@ -152,7 +187,6 @@ int StandinApp::Run() {
     console_.Log(LogLevel::Info, "main", "1 plugin(s) enabled.");
     console_.Log(LogLevel::Info, "main", "mirai-console started successfully.");
 
-    ConsoleCommands commands(world, console_);
     std::string pending;
     bool running = true;
     while (running) {
@@ -168,7 +202,7 @@ int StandinApp::Run() {
         pending.append(buffer, static_cast<size_t>(got));
         size_t end;
         while (running && (end = pending.find('\n')) != std::string::npos) {
-            running = commands.Execute(pending.substr(0, end));
+            running = commands.Execute(pending.substr(0, end)).keepRunning;
             pending.erase(0, end + 1);
         }
     }

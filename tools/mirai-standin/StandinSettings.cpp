@@ -70,6 +70,7 @@ SettingsLoad ParseSettings(const std::string& text) {
             block = line->key;
             if (line->key == "host") settings.host = line->value;
             if (line->key == "authKey") settings.authKey = line->value;
+            if (line->key == "enableWebsocket") settings.enableWebsocket = line->value == "true";
             if (line->key == "port" || line->key == "cacheSize") {
                 std::optional<int> number = ParseInt(line->value);
                 if (!number) {

@@ -12,6 +12,7 @@ struct StandinSettings {
     int port = 8080;
     std::string authKey;
     int cacheSize = 4096;
+    bool enableWebsocket = false;
     bool reportEnabled = false;
     bool heartbeatEnabled = false;
 };

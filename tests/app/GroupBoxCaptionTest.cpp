@@ -1,0 +1,73 @@
+// Group box captions sit on the frame line, clear of the controls placed in
+// the box; message boxes always have a title.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "app/FramedGroupBox.h"
+#include "app/QtDialogService.h"
+#include "app/SettingsWindow.h"
+#include "tests/TempDir.h"
+
+namespace vkr {
+namespace {
+
+TEST(GroupBoxCaption, SettingsCaptionsLeaveTheirCheckBoxesFree) {
+    TempDir run;
+    QtDialogService dialogs;
+    SettingsWindow window(dialogs, run.path(), {});
+    const QList<FramedGroupBox*> boxes = window.findChildren<FramedGroupBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    for (FramedGroupBox* box : boxes) {
+        const QRect caption = box->CaptionRect();
+        EXPECT_GT(caption.width(), 0);
+        for (QWidget* control : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            EXPECT_FALSE(caption.intersects(control->geometry()))
+                << box->title().toStdString() << " meets " << control->objectName().toStdString();
+        }
+    }
+}
+
+// Rendered: the frame's top line runs at the caption's middle and breaks for it.
+TEST(GroupBoxCaption, CaptionIsDrawnOnTheFrameLine) {
+    QWidget parent;
+    parent.resize(200, 100);
+    FramedGroupBox box(QStringLiteral("HTTP-API"), &parent);
+    box.setGeometry(0, 0, 136, 48);
+    QImage image(box.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);  // no window background
+
+    const QRect caption = box.CaptionRect();
+    const int lineY = caption.center().y();
+    auto inked = [&](int x, int y) { return qAlpha(image.pixel(x, y)) != 0; };
+    int lineInk = 0;
+    for (int x = caption.right() + 4; x < box.width() - 4; ++x) lineInk += inked(x, lineY) ? 1 : 0;
+    EXPECT_GT(lineInk, (box.width() - caption.right() - 8) / 2) << "the line runs right of the caption";
+    bool inkAboveLine = false;
+    for (int y = 0; y < lineY - 1; ++y) {
+        for (int x = box.width() - 10; x < box.width() - 2; ++x) inkAboveLine = inkAboveLine || inked(x, y);
+    }
+    EXPECT_FALSE(inkAboveLine) << "nothing of the frame above its line";
+}
+
+TEST(MessageBoxTitle, ABoxWithoutATitleIsTitledVelkorin) {
+    QtDialogService dialogs;
+    QString shownTitle;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        shownTitle = box->windowTitle();
+        box->accept();
+    });
+    dialogs.ShowMessage("text", "");
+    EXPECT_EQ(shownTitle, QStringLiteral("Velkorin"));
+    ASSERT_EQ(dialogs.ShownMessages().size(), 1u);
+    EXPECT_EQ(dialogs.ShownMessages()[0].title, "Velkorin");
+}
+
+}  // namespace
+}  // namespace vkr
