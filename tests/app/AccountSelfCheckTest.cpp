@@ -16,7 +16,6 @@
 #include "console/ConsoleHost.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "platform/RunDirectory.h"
 #include "tests/FreePort.h"
 #include "tests/TempDir.h"
 
