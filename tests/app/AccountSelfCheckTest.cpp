@@ -16,7 +16,6 @@
 #include "console/ConsoleHost.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "platform/RunDirectory.h"
 #include "tests/common/FreePort.h"
 #include "tests/common/TempDir.h"
 
@@ -80,7 +79,7 @@ protected:
 };
 
 TEST_P(AccountSelfCheck, EnablesAccountManagementAtTheEndOfTheLaunch) {
-    Application application{RunDirectory(run.path())};
+    Application application(run.path());
     application.Dialogs().SetAutoAnswer(true);
     application.Host().Launch();
     const std::string pane = application.PaneModel().Text();
