@@ -16,7 +16,6 @@
 #include "console/ConsoleHost.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "platform/RunDirectory.h"
 #include "tests/FreePort.h"
 #include "tests/TempDir.h"
 
@@ -47,11 +46,8 @@ protected:
         Remember("PATH", std::string(VKR_STANDIN_BIN) + ":" + std::getenv("PATH"));
         Remember("VKR_STANDIN_RECORD", (run.path() / "record.jsonl").string());
         Remember("VKR_STANDIN_BOT_QQ", GetParam().botQq);
-        savedRunDirectory = RunDirectory();
-        ASSERT_TRUE(SetRunDirectory(run.path()));
     }
     void TearDown() override {
-        SetRunDirectory(savedRunDirectory);
         for (const auto& [name, value] : saved) {
             if (value) {
                 setenv(name.c_str(), value->c_str(), 1);
@@ -79,12 +75,11 @@ protected:
     }
 
     TempDir run;
-    std::filesystem::path savedRunDirectory;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
 TEST_P(AccountSelfCheck, EnablesAccountManagementAtTheEndOfTheLaunch) {
-    Application application(RunDirectory());
+    Application application(run.path());
     application.Dialogs().SetAutoAnswer(true);
     application.Host().Launch();
     const std::string pane = application.PaneModel().Text();
