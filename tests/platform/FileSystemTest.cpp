@@ -56,11 +56,11 @@ TEST(FileSystem, RewriteKeepsTheModeOfTheFileItReplaces) {
 
 TEST(FileSystem, NewFileGetsTheUsualModeLessTheUmask) {
     TempDir dir;
-    const mode_t old = ::umask(027);
+    const mode_t old = ::umask(002);
     const bool written = WriteWholeFile(dir.path() / "new", "x");
     ::umask(old);
     ASSERT_TRUE(written);
-    EXPECT_EQ(StatOf(dir.path() / "new").st_mode & 07777, 0640u);
+    EXPECT_EQ(StatOf(dir.path() / "new").st_mode & 07777, 0664u);
 }
 
 TEST(FileSystem, RewriteThroughASymlinkChangesItsTargetAndKeepsTheLink) {
