@@ -1,6 +1,7 @@
 # Installation under the usual prefixes and the Debian package.
 #   bin/velkorin                          the program (front door, headless mode)
 #   bin/velkorin-mirai-standin            the Mirai stand-in, for trying Velkorin offline
+#                                         (its demo world: tools/mirai-standin)
 #   libexec/velkorin/velkorin-gui         the desktop program the front door starts
 #   share/applications/velkorin.desktop, share/icons/hicolor/scalable/apps/velkorin.svg
 #   share/doc/velkorin/README.md, lib/systemd/user/velkorin.{service,socket}

@@ -42,6 +42,7 @@ TEST_F(Install, PutsTheExpectedFilesUnderTheUsualPrefixes) {
     std::set<std::string> expected = {
         "usr/bin/velkorin",
         "usr/bin/velkorin-mirai-standin",
+        "usr/share/velkorin/demo-world.json",  // the stand-in's contacts
         "usr/share/applications/velkorin.desktop",
         "usr/share/icons/hicolor/scalable/apps/velkorin.svg",
         "usr/share/doc/velkorin/README.md",
