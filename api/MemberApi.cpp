@@ -75,8 +75,7 @@ MemberInfo MemberApi::GetMemberInfo() {
     const std::string key = GetTextField("sessionKey");
     const std::string group = GetTextField("target");
     const std::string member = GetTextField("memberId");
-    GetRequest("memberInfo?sessionKey=" + key + "&target=" + group +
-               "&memberId=" + member);
+    GetRequest("memberInfo?sessionKey=" + key + "&target=" + group + "&memberId=" + member);
     MemberInfo info;
     info.name = GetTextField("name");
     info.specialTitle = GetTextField("specialTitle");

@@ -10,7 +10,8 @@ namespace {
 
 // The names the plug-in's core knows, by kind: poke, show love, like,
 // heartbroken, 666, big move. An unknown name would arrive as a plain poke.
-constexpr std::array<const char*, 6> kPokeNames = {"ChuoYiChuo", "BiXin", "DianZan", "XinSui", "LiuLiuLiu", "FangDaZhao"};
+constexpr std::array<const char*, 6> kPokeNames = {"ChuoYiChuo", "BiXin",     "DianZan",
+                                                   "XinSui",     "LiuLiuLiu", "FangDaZhao"};
 
 }  // namespace
 

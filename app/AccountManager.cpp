@@ -9,13 +9,10 @@
 #include "platform/DialogService.h"
 
 namespace vkr {
-namespace {
+namespace {}  // namespace
 
-
-}  // namespace
-
-AccountManager::AccountManager(BotCore& core, ServerInfo& serverInfo, DialogService& dialogs,
-                               ConsolePaneModel& pane, const LogWriter& log, RunDirectory runDirectory)
+AccountManager::AccountManager(BotCore& core, ServerInfo& serverInfo, DialogService& dialogs, ConsolePaneModel& pane,
+                               const LogWriter& log, RunDirectory runDirectory)
     : core_(core), activation_(serverInfo, std::move(runDirectory)), dialogs_(dialogs), pane_(pane), log_(log) {}
 
 AccountLink AccountManager::LinkTo(BotCore& core) {

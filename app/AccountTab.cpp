@@ -11,9 +11,7 @@
 namespace vkr {
 namespace {
 
-QPushButton* Button(QWidget* page, const char* name) {
-    return page->findChild<QPushButton*>(QString::fromUtf8(name));
-}
+QPushButton* Button(QWidget* page, const char* name) { return page->findChild<QPushButton*>(QString::fromUtf8(name)); }
 
 }  // namespace
 
@@ -23,16 +21,13 @@ AccountTab::AccountTab(QWidget* page, AccountManager& manager) : QObject(page), 
         manager_.Enable([accountLabel](const std::string& account) { accountLabel->setText(FromCp936(account)); });
     });
     connect(Button(page, "按钮2"), &QPushButton::clicked, this, [this] { manager_.Disable(); });
-    connect(Button(page, "按钮3"), &QPushButton::clicked, this, [this] {
-        manager_.SendFriendText(ToCp936(TextOf("编辑框2")), ToCp936(TextOf("编辑框3")));
-    });
-    connect(Button(page, "按钮6"), &QPushButton::clicked, this, [this] {
-        manager_.SendGroupText(ToCp936(TextOf("编辑框5")), ToCp936(TextOf("编辑框4")));
-    });
+    connect(Button(page, "按钮3"), &QPushButton::clicked, this,
+            [this] { manager_.SendFriendText(ToCp936(TextOf("编辑框2")), ToCp936(TextOf("编辑框3"))); });
+    connect(Button(page, "按钮6"), &QPushButton::clicked, this,
+            [this] { manager_.SendGroupText(ToCp936(TextOf("编辑框5")), ToCp936(TextOf("编辑框4"))); });
     // The image goes to the friend named in the friend box of "分组框1".
-    connect(Button(page, "按钮7"), &QPushButton::clicked, this, [this] {
-        manager_.SendFriendImage(ToCp936(TextOf("编辑框2")), ToCp936(TextOf("编辑框6")));
-    });
+    connect(Button(page, "按钮7"), &QPushButton::clicked, this,
+            [this] { manager_.SendFriendImage(ToCp936(TextOf("编辑框2")), ToCp936(TextOf("编辑框6"))); });
     // "按钮4" and "按钮5" (picture sending) have no action.
 }
 

@@ -92,10 +92,8 @@ void Application::WireCommandBox() {
 void Application::WireMenus() {
     MainWindow* window = window_.get();
     QObject::connect(window->UpdateAction(), &QAction::triggered, window, [this] { OpenDownloadWindow(); });
-    QObject::connect(window->UpdateSourceAction(), &QAction::triggered, window,
-                     [this] { RefreshUpdateSource(); });
-    QObject::connect(window->EnvironmentCheckAction(), &QAction::triggered, window,
-                     [this] { CheckEnvironment(); });
+    QObject::connect(window->UpdateSourceAction(), &QAction::triggered, window, [this] { RefreshUpdateSource(); });
+    QObject::connect(window->EnvironmentCheckAction(), &QAction::triggered, window, [this] { CheckEnvironment(); });
     QObject::connect(window->TaskAction(), &QAction::triggered, window, [this] { OpenTaskWindow(); });
     QObject::connect(window->SettingsAction(), &QAction::triggered, window, [this] { OpenSettingsWindow(); });
 }

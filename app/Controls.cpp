@@ -9,8 +9,7 @@ constexpr int kOneLineHeight = 16;
 
 }  // namespace
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y, int width,
-                  int height) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y, int width, int height) {
     auto* label = Place(new QLabel(QString::fromUtf8(text), parent), name, x, y, width, height);
     label->setAttribute(Qt::WA_TranslucentBackground);
     // One-line labels clip like a static control; taller ones wrap their long text.
@@ -19,8 +18,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, in
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int x, int y,
-                        int width, int height) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int x, int y, int width, int height) {
     return Place(new QPushButton(QString::fromUtf8(text), parent), name, x, y, width, height);
 }
 
@@ -28,8 +26,7 @@ QLineEdit* MakeEditBox(QWidget* parent, const char* name, int x, int y, int widt
     return Place(new QLineEdit(parent), name, x, y, width, height);
 }
 
-QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, int x, int y,
-                        int width, int height) {
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, int x, int y, int width, int height) {
     return Place(new FramedGroupBox(QString::fromUtf8(title), parent), name, x, y, width, height);
 }
 

@@ -19,13 +19,10 @@ Control* Place(Control* control, const char* name, int x, int y, int width, int 
 }
 
 // A transparent label: no background; a label of two lines or more wraps its text.
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y, int width,
-                  int height);
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int x, int y,
-                        int width, int height);
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y, int width, int height);
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int x, int y, int width, int height);
 QLineEdit* MakeEditBox(QWidget* parent, const char* name, int x, int y, int width, int height);
 // A group box with its caption on the frame line (FramedGroupBox).
-QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, int x, int y,
-                        int width, int height);
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, int x, int y, int width, int height);
 
 }  // namespace vkr

@@ -35,7 +35,8 @@ DownloadWindow::DownloadWindow(DialogService& dialogs, LogWriter& log, UpdateEnd
     cancelButton_ = MakeButton(this, "按钮2", "取消", 320, 156, 80, 28);
 
     DownloadView& view = *this;
-    run_ = std::make_unique<DownloadRun>(view, dialogs, *eventPump_, log, std::move(endpoints), std::move(runDirectory));
+    run_ =
+        std::make_unique<DownloadRun>(view, dialogs, *eventPump_, log, std::move(endpoints), std::move(runDirectory));
     connect(downloadButton_, &QPushButton::clicked, this, [this] { StartDownload(); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] {
         if (run_->running())

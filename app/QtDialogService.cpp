@@ -53,8 +53,7 @@ void QtDialogService::ShowOnUiThread(const std::string& text, const std::string&
         std::lock_guard lock(mutex_);
         if (autoAnswer_) return;
     }
-    QMessageBox box(QMessageBox::NoIcon, FromCp936(title), FromCp936(text), QMessageBox::Ok,
-                    parentWindow_);
+    QMessageBox box(QMessageBox::NoIcon, FromCp936(title), FromCp936(text), QMessageBox::Ok, parentWindow_);
     box.exec();
 }
 

@@ -18,7 +18,7 @@ class QWidget;
 namespace vkr {
 
 struct ShownMessage {
-    std::string text;   // CP936, as given
+    std::string text;  // CP936, as given
     std::string title;
 };
 

@@ -10,8 +10,8 @@ QString FromCp936(std::string_view cp936) {
 }
 
 std::string ToCp936(const QString& text) {
-    return Utf16ToCp936(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                            static_cast<size_t>(text.size())));
+    return Utf16ToCp936(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 
 }  // namespace vkr

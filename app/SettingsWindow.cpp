@@ -89,12 +89,11 @@ void SettingsWindow::Save() {
 }
 
 void SettingsWindow::ShowDevelopmentModeMessage() {
-    dialogs_.ShowMessage(
-        Utf8ToCp936("Velkorin提供给第三方软件更加方面的使用，仅聚焦于他们应该开发的内容\r\n"
-                    "若此处为是且红色字样，说明你的VKR为第三方软件自动安装所致\r\n"
-                    "你可以询问这些软件的开发者或者自己启动本软件，但是你可能没有某些权限\r\n"
-                    "本软件仅用于托管Mirai，与程序内容有关请联系第三方作者，Mirai及Zorbel"),
-        Utf8ToCp936("信息："));
+    dialogs_.ShowMessage(Utf8ToCp936("Velkorin提供给第三方软件更加方面的使用，仅聚焦于他们应该开发的内容\r\n"
+                                     "若此处为是且红色字样，说明你的VKR为第三方软件自动安装所致\r\n"
+                                     "你可以询问这些软件的开发者或者自己启动本软件，但是你可能没有某些权限\r\n"
+                                     "本软件仅用于托管Mirai，与程序内容有关请联系第三方作者，Mirai及Zorbel"),
+                         Utf8ToCp936("信息："));
 }
 
 }  // namespace vkr

@@ -41,9 +41,7 @@ bool ParseCodes(std::string_view parameters, SgrCodes& codes) {
     return true;
 }
 
-AnsiColour PaletteColour(int index) {
-    return AnsiColour{AnsiColour::Kind::Palette, static_cast<uint8_t>(index), {}};
-}
+AnsiColour PaletteColour(int index) { return AnsiColour{AnsiColour::Kind::Palette, static_cast<uint8_t>(index), {}}; }
 
 // The colour after a 38 or 48 at codes[at]: "5;n" or "2;r;g;b". Returns how
 // many codes it used; 0 when they do not form a colour.
@@ -66,10 +64,22 @@ size_t ReadExtendedColour(const SgrCodes& codes, size_t at, AnsiColour& colour) 
 
 Rgb PaletteRgb(uint8_t index) {
     static constexpr std::array<Rgb, 16> kBasic = {{
-        {0, 0, 0},       {205, 0, 0},     {0, 205, 0},     {205, 205, 0},
-        {0, 0, 238},     {205, 0, 205},   {0, 205, 205},   {229, 229, 229},
-        {127, 127, 127}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-        {92, 92, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
+        {0, 0, 0},
+        {205, 0, 0},
+        {0, 205, 0},
+        {205, 205, 0},
+        {0, 0, 238},
+        {205, 0, 205},
+        {0, 205, 205},
+        {229, 229, 229},
+        {127, 127, 127},
+        {255, 0, 0},
+        {0, 255, 0},
+        {255, 255, 0},
+        {92, 92, 255},
+        {255, 0, 255},
+        {0, 255, 255},
+        {255, 255, 255},
     }};
     if (index < 16) return kBasic[index];
     if (index >= 232) {

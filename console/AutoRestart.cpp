@@ -10,7 +10,6 @@
 namespace vkr {
 namespace {
 
-
 std::string ExitStatusText(std::optional<int> exitCode) {
     return exitCode ? "exit status " + std::to_string(*exitCode) : "exit status unknown";
 }
@@ -28,15 +27,16 @@ void AutoRestart::OnMiraiEnded(std::optional<int> exitCode, std::uint64_t run) {
     }
     const std::string status = ExitStatusText(exitCode);
     if (!delayMs) {
-        const std::string line = "Mirai ended unexpectedly (" + status + ") after " +
-                                 std::to_string(RestartPolicy::kMostRestarts) +
-                                 " restarts within 10 minutes; VKR stops restarting it. Use 'vkr start' to start it again.";
+        const std::string line =
+            "Mirai ended unexpectedly (" + status + ") after " + std::to_string(RestartPolicy::kMostRestarts) +
+            " restarts within 10 minutes; VKR stops restarting it. Use 'vkr start' to start it again.";
         services_.pane.Append("\r\n[WARN]" + line);
         services_.log.Write(line, LogLevel::Warn);
         return;
     }
     const std::string seconds = std::to_string(*delayMs / 1000);
-    services_.log.Write("Mirai ended unexpectedly (" + status + "); restarting it in " + seconds + " s", LogLevel::Warn);
+    services_.log.Write("Mirai ended unexpectedly (" + status + "); restarting it in " + seconds + " s",
+                        LogLevel::Warn);
     services_.pane.Append("\r\n[VKR]Mirai ended unexpectedly (" + status + "). VKR restarts it in " + seconds + " s.");
     scheduler_.Schedule(*delayMs, [this, run](std::stop_token stop) { host_.Relaunch(run, std::move(stop)); });
 }

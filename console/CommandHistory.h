@@ -22,8 +22,8 @@ public:
     std::optional<std::string> Newer();
 
 private:
-    std::deque<std::string> lines_;  // oldest first
-    std::optional<size_t> position_; // index into lines_ while walking
+    std::deque<std::string> lines_;   // oldest first
+    std::optional<size_t> position_;  // index into lines_ while walking
     std::string draft_;
 };
 

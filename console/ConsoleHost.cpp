@@ -16,7 +16,6 @@
 namespace vkr {
 namespace {
 
-
 constexpr const char* kCreatingLine = "\r\n[VKR]Creating Mirai Core as well as Velkorin-Core...";
 constexpr const char* kLateAddressWarning =
     "\r\n[WARN]Mirai has not reported the HTTP API's address yet. VKR will pick it up as soon as it appears.";
@@ -156,9 +155,8 @@ ConsoleHost::LaunchProgress ConsoleHost::Progress() {
 
 void ConsoleHost::SleepUntilProgress(const std::stop_token& stop, int milliseconds, bool startReported) {
     std::unique_lock lock(progressMutex_);
-    progressChanged_.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [&] {
-        return miraiEnded_ || (startedWatch_.Seen() && !startReported);
-    });
+    progressChanged_.wait_for(lock, stop, std::chrono::milliseconds(milliseconds),
+                              [&] { return miraiEnded_ || (startedWatch_.Seen() && !startReported); });
 }
 
 // Read from this launch's output as it arrived (the pane may no longer hold

@@ -95,9 +95,7 @@ void ConsolePaneModel::ClearLocked() {
     openLineLength_ = 0;
 }
 
-bool ConsolePaneModel::EndsWithLineBreakLocked() const {
-    return size_ > 0 && blocks_.back().back() == '\n';
-}
+bool ConsolePaneModel::EndsWithLineBreakLocked() const { return size_ > 0 && blocks_.back().back() == '\n'; }
 
 std::string ConsolePaneModel::Text() const {
     std::lock_guard lock(mutex_);
@@ -136,7 +134,8 @@ size_t ConsolePaneModel::FindLocked(std::string_view needle, size_t from) const 
         size_t inside = block.find(needle, localFrom);
         if (inside != std::string::npos) return blockStart + inside - front_;
         // The seam: the block's last needle-1 bytes followed by what comes after.
-        size_t seamStart = std::max(localFrom, block.size() >= needle.size() - 1 ? block.size() - (needle.size() - 1) : 0);
+        size_t seamStart =
+            std::max(localFrom, block.size() >= needle.size() - 1 ? block.size() - (needle.size() - 1) : 0);
         std::string seam = block.substr(seamStart);
         for (size_t j = i + 1; j < blocks_.size() && seam.size() < 2 * needle.size(); ++j)
             seam.append(blocks_[j], 0, needle.size() - 1);

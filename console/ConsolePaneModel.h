@@ -84,7 +84,7 @@ private:
     std::deque<size_t> lineLengths_;  // of the kept finished lines, "\n" included
     size_t openLineLength_ = 0;       // bytes after the last "\n"
     size_t maxLines_ = static_cast<size_t>(PaneOptions{}.maxLines);
-    bool messageLineOpen_ = false;    // the text ends in a program message's unfinished line
+    bool messageLineOpen_ = false;  // the text ends in a program message's unfinished line
     uint64_t sequence_ = 0;
     Listener listener_;
     std::map<int, Listener> watchers_;

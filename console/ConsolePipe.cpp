@@ -9,9 +9,7 @@ namespace {
 constexpr int kCloseGraceMs = 2000;
 
 // Bytes taken as text end at the first zero byte.
-std::string_view UpToZero(const std::string& bytes) {
-    return bytes.c_str();
-}
+std::string_view UpToZero(const std::string& bytes) { return bytes.c_str(); }
 
 }  // namespace
 
@@ -22,25 +20,17 @@ std::string ConsolePipe::ReadBytes(int count) {
     return ReadOnce(outputPipe_.readEnd.Get(), count);
 }
 
-std::string ConsolePipe::ReadText(int count) {
-    return decoder_.Decode(UpToZero(ReadBytes(count)));
-}
+std::string ConsolePipe::ReadText(int count) { return decoder_.Decode(UpToZero(ReadBytes(count))); }
 
-std::string ConsolePipe::ReadAvailableBytes() {
-    return ReadBytes(BytesWaiting());
-}
+std::string ConsolePipe::ReadAvailableBytes() { return ReadBytes(BytesWaiting()); }
 
-std::string ConsolePipe::ReadAvailableText() {
-    return decoder_.Decode(UpToZero(ReadAvailableBytes()));
-}
+std::string ConsolePipe::ReadAvailableText() { return decoder_.Decode(UpToZero(ReadAvailableBytes())); }
 
 bool ConsolePipe::WriteBytes(std::string_view data) {
     return !data.empty() && WriteAll(inputPipe_.writeEnd.Get(), data);
 }
 
-bool ConsolePipe::WriteText(std::string_view text) {
-    return WriteBytes(Cp936ToUtf8(text));
-}
+bool ConsolePipe::WriteText(std::string_view text) { return WriteBytes(Cp936ToUtf8(text)); }
 
 bool ConsolePipe::WriteLine(std::string& line) {
     if (!line.ends_with("\r\n")) {
@@ -49,8 +39,7 @@ bool ConsolePipe::WriteLine(std::string& line) {
     return WriteText(line);
 }
 
-bool ConsolePipe::Start(const std::string& commandLine, const std::filesystem::path& workingDirectory,
-                        int showState) {
+bool ConsolePipe::Start(const std::string& commandLine, const std::filesystem::path& workingDirectory, int showState) {
     std::lock_guard lock(processMutex_);
     if (process_.IsStarted()) {
         process_.EndProcessGroup(kCloseGraceMs, outputPipe_.readEnd.Get());
@@ -72,9 +61,7 @@ bool ConsolePipe::Start(const std::string& commandLine, const std::filesystem::p
     return started;
 }
 
-bool ConsolePipe::OpenPipe(PipeRecord& record) {
-    return CreatePipeEnds(record);
-}
+bool ConsolePipe::OpenPipe(PipeRecord& record) { return CreatePipeEnds(record); }
 
 ChildStreams ConsolePipe::BuildStartupInfo(int showState) const {
     return ChildStreams{.showState = showState,
@@ -100,29 +87,19 @@ bool ConsolePipe::Close() {
     return ended;
 }
 
-int ConsolePipe::BytesWaiting() const {
-    return vkr::BytesWaiting(outputPipe_.readEnd.Get());
-}
+int ConsolePipe::BytesWaiting() const { return vkr::BytesWaiting(outputPipe_.readEnd.Get()); }
 
-long long ConsolePipe::GetPosition() const {
-    return MoveFilePointer(outputPipe_.readEnd.Get(), 0, 3);
-}
+long long ConsolePipe::GetPosition() const { return MoveFilePointer(outputPipe_.readEnd.Get(), 0, 3); }
 
 bool ConsolePipe::Seek(std::optional<int> origin, long long distance) {
     return MoveFilePointer(outputPipe_.readEnd.Get(), distance, origin.value_or(1)) != -1;
 }
 
-NativeHandle ConsolePipe::GetStdOutput() {
-    return static_cast<NativeHandle>(StandardStream::Output);
-}
+NativeHandle ConsolePipe::GetStdOutput() { return static_cast<NativeHandle>(StandardStream::Output); }
 
-NativeHandle ConsolePipe::GetStdInput() {
-    return static_cast<NativeHandle>(StandardStream::Input);
-}
+NativeHandle ConsolePipe::GetStdInput() { return static_cast<NativeHandle>(StandardStream::Input); }
 
-NativeHandle ConsolePipe::GetStdError() {
-    return static_cast<NativeHandle>(StandardStream::Error);
-}
+NativeHandle ConsolePipe::GetStdError() { return static_cast<NativeHandle>(StandardStream::Error); }
 
 bool ConsolePipe::WaitForOutput(int timeoutMs) {
     NativeHandle processHandle;

@@ -54,8 +54,7 @@ public:
     // workingDirectory (empty: this process's current directory). A child
     // still held from an earlier Start is closed first. showState is kept for
     // callers; there is no window to show.
-    bool Start(const std::string& commandLine, const std::filesystem::path& workingDirectory = {},
-               int showState = 0);
+    bool Start(const std::string& commandLine, const std::filesystem::path& workingDirectory = {}, int showState = 0);
     // Makes a fresh pipe into record; false (record unchanged) on failure.
     bool OpenPipe(PipeRecord& record);
     // The child's streams: input from the input pipe, output and error to the output pipe.

@@ -16,9 +16,7 @@ constexpr int kWaitMs = 50;
 
 ConsoleReader::ConsoleReader(ConsolePipe& pipe, ConsolePaneModel& pane) : pipe_(pipe), pane_(pane) {}
 
-ConsoleReader::~ConsoleReader() {
-    Stop();
-}
+ConsoleReader::~ConsoleReader() { Stop(); }
 
 void ConsoleReader::Start() {
     std::lock_guard control(controlMutex_);

@@ -34,8 +34,7 @@ void DelayedRunner::Run(std::stop_token stop) {
         const std::uint64_t now = Now();
         if (now < *dueAt_) {
             const std::uint64_t due = *dueAt_;
-            changed_.wait_for(lock, stop, std::chrono::milliseconds(due - now),
-                              [this, due] { return dueAt_ != due; });
+            changed_.wait_for(lock, stop, std::chrono::milliseconds(due - now), [this, due] { return dueAt_ != due; });
             continue;
         }
         Action action = std::move(action_);

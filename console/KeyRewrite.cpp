@@ -30,9 +30,8 @@ std::string NewKeyOf(const std::string& command) {
 KeyRewrite::KeyRewrite(ConsoleHost& host, ConsoleServices services, std::filesystem::path settingsFile)
     : host_(host),
       services_(services),
-      settingsFile_(settingsFile.empty()
-                        ? services.runDirectory.Path("\\config\\net.mamoe.mirai-api-http\\setting.yml")
-                        : std::move(settingsFile)) {}
+      settingsFile_(settingsFile.empty() ? services.runDirectory.Path("\\config\\net.mamoe.mirai-api-http\\setting.yml")
+                                         : std::move(settingsFile)) {}
 
 KeyRewrite::~KeyRewrite() { Shutdown(); }
 

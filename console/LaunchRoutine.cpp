@@ -8,7 +8,6 @@
 namespace vkr {
 namespace {
 
-
 std::unique_ptr<RestartScheduler> OrRealScheduler(std::unique_ptr<RestartScheduler> scheduler) {
     if (scheduler) return scheduler;
     return std::make_unique<DelayedRunner>();

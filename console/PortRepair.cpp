@@ -8,7 +8,6 @@
 namespace vkr {
 namespace {
 
-
 std::filesystem::path Canonical(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::path result = std::filesystem::weakly_canonical(path, error);
@@ -18,9 +17,7 @@ std::filesystem::path Canonical(const std::filesystem::path& path) {
 }  // namespace
 
 PortRepair::PortRepair(ConsoleHost& host, ConsoleServices services)
-    : host_(host),
-      services_(services),
-      runDirectory_(Canonical(services.runDirectory.Folder())) {}
+    : host_(host), services_(services), runDirectory_(Canonical(services.runDirectory.Folder())) {}
 
 const std::vector<std::string>& PortRepair::TargetNames() {
     static const std::vector<std::string> names{"sh", "java"};

@@ -39,8 +39,8 @@ void PortSelfCheck::Run() {
         repair_.ClearLeftovers();
         return;
     }
-    const std::string holder = use.holder ? "PID " + std::to_string(use.holder->pid) + ", " + use.holder->name
-                                          : "a process VKR cannot see";
+    const std::string holder =
+        use.holder ? "PID " + std::to_string(use.holder->pid) + ", " + use.holder->name : "a process VKR cannot see";
     const std::string line = "The HTTP API's port " + std::to_string(*port) + " is already held by another program (" +
                              holder + "); Mirai's HTTP API may fail to start.";
     services_.pane.Append("\r\n[WARN]" + line);

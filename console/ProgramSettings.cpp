@@ -60,9 +60,11 @@ ProgramSettings::Loaded ProgramSettings::Load(const std::filesystem::path& runDi
     loaded.state = FileState::Read;
     ProgramSettings& settings = loaded.settings;
     auto read = [&](const char* key) { return ReadProfileString(file, kSection, key); };
-    if (auto text = read(kColourModeKey)) settings.pane.colourMode = ParseColourMode(*text).value_or(settings.pane.colourMode);
+    if (auto text = read(kColourModeKey))
+        settings.pane.colourMode = ParseColourMode(*text).value_or(settings.pane.colourMode);
     if (auto text = read(kMaxLinesKey)) settings.pane.maxLines = ParseMaxLines(*text).value_or(settings.pane.maxLines);
-    if (auto text = read(kPortSelfCheckKey)) settings.portSelfCheck = ParseSwitch(*text).value_or(settings.portSelfCheck);
+    if (auto text = read(kPortSelfCheckKey))
+        settings.portSelfCheck = ParseSwitch(*text).value_or(settings.portSelfCheck);
     if (auto text = read(kAccountSelfCheckKey)) {
         settings.accountSelfCheck = ParseSwitch(*text).value_or(settings.accountSelfCheck);
     }

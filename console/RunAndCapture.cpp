@@ -22,8 +22,8 @@ std::optional<std::string> RunAndCapture(const std::string& command, EventPump& 
     ChildProcess child;
     ChildStreams streams{.standardOutput = pipe.writeEnd.Get(), .standardError = pipe.writeEnd.Get()};
     // A group of its own, so a stop ends what the shell started too.
-    bool started = child.Spawn({"/bin/sh", "-c", Cp936ToUtf8(command)}, streams, /*ownProcessGroup=*/true,
-                               workingDirectory);
+    bool started =
+        child.Spawn({"/bin/sh", "-c", Cp936ToUtf8(command)}, streams, /*ownProcessGroup=*/true, workingDirectory);
     pipe.writeEnd.Reset();  // only the child writes, so its end shows as the pipe's end
     if (!started) {
         return std::string();

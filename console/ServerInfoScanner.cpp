@@ -66,8 +66,6 @@ ServerAddress ServerInfoScanner::Server() const {
     return {std::move(address.ip), std::move(address.port), Key()};
 }
 
-std::string ServerInfoScanner::Key() const {
-    return HasKey() ? WithoutLastByte(*key_.RawValue()) : std::string();
-}
+std::string ServerInfoScanner::Key() const { return HasKey() ? WithoutLastByte(*key_.RawValue()) : std::string(); }
 
 }  // namespace vkr

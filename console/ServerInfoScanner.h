@@ -45,9 +45,9 @@ public:
 
 private:
     std::string marker_;
-    std::string pending_;   // a tail that may start a marker, or the value so far
-    bool inValue_ = false;  // the marker was seen; pending_ is the value so far
-    size_t searchFrom_ = 0; // where the next search for "[0m" in pending_ starts
+    std::string pending_;    // a tail that may start a marker, or the value so far
+    bool inValue_ = false;   // the marker was seen; pending_ is the value so far
+    size_t searchFrom_ = 0;  // where the next search for "[0m" in pending_ starts
     std::optional<std::string> raw_;
 };
 

@@ -7,8 +7,7 @@ namespace {
 
 const QCommandLineOption kHelp({"h", "help"}, "Show this help and exit.");
 const QCommandLineOption kVersion({"v", "version"}, "Show the version and exit.");
-const QCommandLineOption kRunDirectory("run-dir", "Run in <folder> instead of the default run directory.",
-                                       "folder");
+const QCommandLineOption kRunDirectory("run-dir", "Run in <folder> instead of the default run directory.", "folder");
 const QCommandLineOption kHeadless("headless",
                                    "Run without windows: standard input is the command box, standard output "
                                    "the console.");

@@ -90,9 +90,8 @@ bool HeadlessHost::HandleServerCommand(const std::string& line) {
     } else if (line == "vkr env") {
         EnvironmentCheck(services_, closing_.get_token()).Run();
     } else if (line == "vkr account on") {
-        accountManager_->Enable([this](const std::string& account) {
-            output_.WriteLine("[VKR]" + Utf8ToCp936("内置管理QQ:") + account);
-        });
+        accountManager_->Enable(
+            [this](const std::string& account) { output_.WriteLine("[VKR]" + Utf8ToCp936("内置管理QQ:") + account); });
     } else if (line == "vkr account off") {
         accountManager_->Disable();
     } else if (line == "vkr quit") {

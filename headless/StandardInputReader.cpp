@@ -11,8 +11,7 @@ StandardInputReader::StandardInputReader(LineHandler onLine, EndHandler onEnd)
     : onLine_(std::move(onLine)), onEnd_(std::move(onEnd)) {}
 
 void StandardInputReader::Start() {
-    notifier_ = std::make_unique<QSocketNotifier>(static_cast<qintptr>(StandardStream::Input),
-                                                  QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(static_cast<qintptr>(StandardStream::Input), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, &context_, [this] { OnReadable(); });
 }
 
@@ -27,14 +26,17 @@ void StandardInputReader::SetCommandBoxEnabled(bool enabled) {
         SetEnabledOnOwnThread(enabled);
         return;
     }
-    QMetaObject::invokeMethod(&context_, [this, enabled] { SetEnabledOnOwnThread(enabled); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this, enabled] { SetEnabledOnOwnThread(enabled); }, Qt::QueuedConnection);
 }
 
 // Waiting lines are handed on from the event loop, never from inside the
 // call that enabled the box (which may be in the middle of a launch).
 void StandardInputReader::SetEnabledOnOwnThread(bool enabled) {
     enabled_ = enabled;
-    if (enabled) QMetaObject::invokeMethod(&context_, [this] { DeliverWaitingLines(); }, Qt::QueuedConnection);
+    if (enabled)
+        QMetaObject::invokeMethod(
+            &context_, [this] { DeliverWaitingLines(); }, Qt::QueuedConnection);
 }
 
 void StandardInputReader::OnReadable() {

@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
         case vkr::CommandLine::Action::ShowVersion:
             Say(vkr::StandardStream::Output, vkr::CommandLine::VersionText());
             return 0;
-        case vkr::CommandLine::Action::Run:
-            break;
+        case vkr::CommandLine::Action::Run: break;
     }
     std::string error;
     const std::optional<std::filesystem::path> runDirectory = choice.Prepare(commandLine.runDirectory(), error);

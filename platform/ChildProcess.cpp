@@ -81,8 +81,8 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
     return words;
 }
 
-bool ChildProcess::Spawn(const std::vector<std::string>& argv, const ChildStreams& streams,
-                         bool ownProcessGroup, const std::filesystem::path& workingDirectory) {
+bool ChildProcess::Spawn(const std::vector<std::string>& argv, const ChildStreams& streams, bool ownProcessGroup,
+                         const std::filesystem::path& workingDirectory) {
     if (argv.empty() || streams.standardOutput == kNullHandle || streams.standardError == kNullHandle) {
         return false;
     }
@@ -165,8 +165,8 @@ bool ChildProcess::EndProcessGroup(int graceMs, NativeHandle output) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
         bool outputEnded = false;
         while (!(HasEnded() && outputEnded)) {
-            auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            auto remaining =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (remaining.count() <= 0) {
                 break;
             }

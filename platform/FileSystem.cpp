@@ -62,8 +62,8 @@ bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
     temporary += ".vkr-tmp";
     // A new file gets the usual 0666 less the umask; a replacement starts
     // private and then takes the old file's mode and owner.
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                             replacing ? 0600 : 0666));
+    FileDescriptor fd(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, replacing ? 0600 : 0666));
     if (!fd) return false;
     bool ok = (!replacing || TakeOverIdentity(fd.Get(), old)) && WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
     ok = ::close(fd.Release()) == 0 && ok;

@@ -10,7 +10,6 @@
 namespace vkr {
 namespace {
 
-
 std::vector<std::string> SplitLines(const std::string& content) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -71,8 +70,8 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::optional<std::string> ReadProfileString(const std::filesystem::path& file,
-                                             std::string_view section, std::string_view key) {
+std::optional<std::string> ReadProfileString(const std::filesystem::path& file, std::string_view section,
+                                             std::string_view key) {
     auto content = ReadWholeFile(file);
     if (!content) return std::nullopt;
     return FindProfileString(*content, section, key);
@@ -87,15 +86,14 @@ std::optional<std::string> FindProfileString(const std::string& content, std::st
         size_t equals = KeyMatch(lines[i], key);
         if (equals == std::string::npos) continue;
         std::string_view value = Trim(std::string_view(lines[i]).substr(equals + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         return std::string(value);
     }
     return std::nullopt;
 }
 
-bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
-                        std::string_view key, std::string_view value) {
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                        std::string_view value) {
     std::vector<std::string> lines;
     if (PathExists(file)) {
         auto content = ReadWholeFile(file);

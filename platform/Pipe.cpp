@@ -86,8 +86,8 @@ bool WaitForOutputOrEnd(NativeHandle output, NativeHandle processHandle, int tim
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     NativeHandle watchedOutput = output;
     while (true) {
-        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd entries[2] = {{watchedOutput, POLLIN, 0}, {processHandle, POLLIN, 0}};
         int ready = RetryOnInterrupt(
             [&] { return poll(entries, 2, static_cast<int>(std::max<long long>(remaining.count(), 0))); });

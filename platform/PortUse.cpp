@@ -23,7 +23,8 @@ void CollectListeningInodes(const char* table, int port, std::set<std::string>& 
     while (std::getline(rows, row)) {
         std::istringstream fields(row);
         std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode)) {
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+              inode)) {
             continue;
         }
         const size_t colon = local.rfind(':');
@@ -36,8 +37,8 @@ bool HoldsSocket(int pid, const std::set<std::string>& inodes) {
     constexpr std::string_view kSocketPrefix = "socket:[";
     std::error_code error;
     const std::filesystem::directory_iterator end;
-    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error);
-         !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error); !error && it != end;
+         it.increment(error)) {
         std::error_code linkError;
         const std::string target = std::filesystem::read_symlink(it->path(), linkError).string();
         if (linkError || target.rfind(kSocketPrefix, 0) != 0 || target.back() != ']') continue;

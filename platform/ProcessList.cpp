@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <sstream>
 
@@ -73,22 +73,18 @@ bool NamesEqual(std::string_view a, std::string_view b, bool caseSensitive) {
 
 }  // namespace
 
-int CurrentProcessId() {
-    return static_cast<int>(::getpid());
-}
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
 
 std::vector<ProcessEntry> ListProcesses() {
     std::vector<ProcessEntry> result;
     std::error_code error;
     // Stepped with error codes: entries come and go while the list is read.
-    for (std::filesystem::directory_iterator item("/proc", error), end; !error && item != end;
-         item.increment(error)) {
+    for (std::filesystem::directory_iterator item("/proc", error), end; !error && item != end; item.increment(error)) {
         std::optional<int> pid = ParsePid(item->path().filename().native());
         if (!pid) continue;
         if (std::optional<ProcessEntry> entry = ReadEntry(*pid)) result.push_back(std::move(*entry));
     }
-    std::sort(result.begin(), result.end(),
-              [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+    std::sort(result.begin(), result.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
     return result;
 }
 

@@ -21,8 +21,7 @@ std::string ReplaceProcessImage(const std::filesystem::path& program, const std:
 
 bool IsExecutableFile(const std::filesystem::path& path) {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error) &&
-           faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+    return std::filesystem::is_regular_file(path, error) && faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace vkr

@@ -15,8 +15,8 @@ namespace {
 
 // Folders (and everything below them) that belong to the system's packages,
 // even where the user happens to be allowed to write (root).
-constexpr std::array<std::string_view, 11> kSystemFolders = {
-    "/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc", "/opt", "/var", "/boot"};
+constexpr std::array<std::string_view, 11> kSystemFolders = {"/usr",    "/bin", "/sbin", "/lib", "/lib32", "/lib64",
+                                                             "/libx32", "/etc", "/opt",  "/var", "/boot"};
 
 // Whether this process (its effective ids) may create files in folder.
 bool IsWritableFolder(const std::filesystem::path& folder) {
@@ -57,8 +57,8 @@ std::filesystem::path RunDirectoryChoice::Default() const {
     return dataHome_ / "velkorin";
 }
 
-std::optional<std::filesystem::path> RunDirectoryChoice::Prepare(
-    const std::optional<std::filesystem::path>& requested, std::string& error) const {
+std::optional<std::filesystem::path> RunDirectoryChoice::Prepare(const std::optional<std::filesystem::path>& requested,
+                                                                 std::string& error) const {
     std::filesystem::path folder = requested ? *requested : Default();
     if (folder.empty()) {
         error = "no run directory: the program's folder is not writable and neither XDG_DATA_HOME nor HOME is set";

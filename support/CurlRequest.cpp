@@ -42,8 +42,7 @@ bool CurlRequest::SetMethod(std::string_view method, std::optional<std::string_v
     }
     // COPYPOSTFIELDS copies exactly POSTFIELDSIZE bytes, zero bytes included.
     const std::string bytes(*body);
-    bool ok = curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size())) ==
-              CURLE_OK;
+    bool ok = curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size())) == CURLE_OK;
     ok = ok && curl_easy_setopt(handle_, CURLOPT_COPYPOSTFIELDS, bytes.c_str()) == CURLE_OK;
     if (name != "POST") ok = ok && curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, name.c_str()) == CURLE_OK;
     return ok;

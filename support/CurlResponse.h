@@ -30,7 +30,7 @@ public:
         Cancelled,
         Stalled,
         TooLarge,
-        NotResent,       // a non-idempotent request was about to go out a second time
+        NotResent,  // a non-idempotent request was about to go out a second time
         SinkRefused,
         CallbackFailed,  // an exception inside a callback
     };

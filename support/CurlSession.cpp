@@ -43,8 +43,8 @@ bool CurlSession::Begin(const TransportTimeouts& timeouts) {
         ok = ok && curl_easy_setopt(handle_, CURLOPT_CAINFO, bundle) == CURLE_OK;
     ok = ok && SetProxyRule(handle_, rule_);
     ok = ok && curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(effective.connectSeconds)) ==
-                   CURLE_OK;
+    ok = ok &&
+         curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(effective.connectSeconds)) == CURLE_OK;
     return ok;
 }
 

@@ -195,8 +195,6 @@ void HttpClient::ExchangeDocument(const std::string& path, JsonDocument& documen
     document.Parse(PostPath(path, document.ToText()));
 }
 
-void HttpClient::GetIntoDocument(const std::string& path, JsonDocument& document) {
-    document.Parse(GetPath(path));
-}
+void HttpClient::GetIntoDocument(const std::string& path, JsonDocument& document) { document.Parse(GetPath(path)); }
 
 }  // namespace vkr

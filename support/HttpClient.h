@@ -64,7 +64,7 @@ public:
     static constexpr size_t kMaxAnswerBytes = 64u << 20;
 
     // LastResult values.
-    static constexpr int kExchanged = 0;        // an answer arrived, whatever its status
+    static constexpr int kExchanged = 0;  // an answer arrived, whatever its status
     // Refused, timed out, cancelled, a URL without a host (nothing is looked
     // up), or a POST whose kept-alive connection died unanswered (it may have
     // reached the server, so it is not sent again).

@@ -22,8 +22,10 @@ std::string WithMarkers(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (char c : utf8) {
-        if (c == '\\') out += kBackslashMarker;
-        else out += c;
+        if (c == '\\')
+            out += kBackslashMarker;
+        else
+            out += c;
     }
     return out;
 }
@@ -55,8 +57,10 @@ void Merge(Json& target, const Json& source) {
     if (!target.is_object() || !source.is_object()) return;
     for (const auto& [name, member] : source.items()) {
         auto existing = target.find(name);
-        if (existing != target.end() && existing->is_structured()) Merge(*existing, member);
-        else target[name] = member;
+        if (existing != target.end() && existing->is_structured())
+            Merge(*existing, member);
+        else
+            target[name] = member;
     }
 }
 
@@ -141,9 +145,7 @@ JsonDocument& JsonDocument::operator=(const JsonDocument& other) {
     return *this;
 }
 
-JsonDocument::JsonDocument(JsonDocument&& other) : JsonDocument() {
-    std::swap(value_, other.value_);
-}
+JsonDocument::JsonDocument(JsonDocument&& other) : JsonDocument() { std::swap(value_, other.value_); }
 
 JsonDocument& JsonDocument::operator=(JsonDocument&& other) noexcept {
     std::swap(varName_, other.varName_);
@@ -247,9 +249,8 @@ bool JsonDocument::Push(std::string_view value, std::string_view path, bool raw)
 }
 
 JsonDocument JsonDocument::GetElementObject(int index, std::string_view path) const {
-    return Safely(JsonDocument(), [&] {
-        return Reparsed(FindCompiled(*value_, ElementStepsOf(*value_, varName_, index, path)));
-    });
+    return Safely(JsonDocument(),
+                  [&] { return Reparsed(FindCompiled(*value_, ElementStepsOf(*value_, varName_, index, path))); });
 }
 
 std::string JsonDocument::GetElementText(int index, std::string_view path, bool asJson) const {

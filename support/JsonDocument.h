@@ -49,7 +49,7 @@ public:
     ~JsonDocument();
     JsonDocument(const JsonDocument& other);
     JsonDocument& operator=(const JsonDocument& other);
-    JsonDocument(JsonDocument&& other);  // leaves other holding {}
+    JsonDocument(JsonDocument&& other);                      // leaves other holding {}
     JsonDocument& operator=(JsonDocument&& other) noexcept;  // swaps the two values
 
     // Starts over with an empty object.

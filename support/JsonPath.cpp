@@ -41,7 +41,9 @@ public:
             SkipBlanks();
             if (pos_ == text_.size()) return expression;
             if (expression.steps.size() >= static_cast<std::size_t>(kMaxDepth)) return std::nullopt;
-            std::optional<PathStep> step = text_[pos_] == '.' ? Member() : text_[pos_] == '[' ? Subscript() : std::nullopt;
+            std::optional<PathStep> step = text_[pos_] == '.'   ? Member()
+                                           : text_[pos_] == '[' ? Subscript()
+                                                                : std::nullopt;
             if (!step) return std::nullopt;
             expression.steps.push_back(std::move(*step));
         }
@@ -72,8 +74,7 @@ private:
         ++pos_;  // "["
         SkipBlanks();
         if (pos_ == text_.size()) return std::nullopt;
-        std::optional<std::string> key =
-            text_[pos_] == '\'' || text_[pos_] == '"' ? QuotedKey() : IntegerKey();
+        std::optional<std::string> key = text_[pos_] == '\'' || text_[pos_] == '"' ? QuotedKey() : IntegerKey();
         SkipBlanks();
         if (!key || pos_ == text_.size() || text_[pos_] != ']') return std::nullopt;
         ++pos_;
@@ -137,9 +138,7 @@ PathStep MakeStep(std::string key) {
     return step;
 }
 
-std::optional<Expression> CompileExpression(std::string_view expression) {
-    return ExpressionReader(expression).Read();
-}
+std::optional<Expression> CompileExpression(std::string_view expression) { return ExpressionReader(expression).Read(); }
 
 Location Find(Json& root, const std::vector<PathStep>& steps) { return FindIn(root, steps); }
 
@@ -194,8 +193,10 @@ void SpliceOne(Json& array, long long index) {
 
 bool AssignJsonText(Json& root, const std::vector<PathStep>& steps, std::string_view json) {
     if (json.empty()) {
-        if (steps.empty()) root = nullptr;
-        else Delete(root, steps);
+        if (steps.empty())
+            root = nullptr;
+        else
+            Delete(root, steps);
         return false;
     }
     std::optional<Json> parsed = ParseJson(ToUtf8(json));

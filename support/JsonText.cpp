@@ -61,8 +61,8 @@ void AppendUnicodeEscape(std::string& out, char32_t unit) {
 // The code points a script's JSON.stringify writes as \u escapes besides the
 // control characters: invisible formatting and line-separator characters.
 bool StringifyEscapes(char32_t cp) {
-    return (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x600 && cp <= 0x604) || cp == 0x70F ||
-           cp == 0x17B4 || cp == 0x17B5 || (cp >= 0x200C && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) ||
+    return (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x600 && cp <= 0x604) || cp == 0x70F || cp == 0x17B4 ||
+           cp == 0x17B5 || (cp >= 0x200C && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) ||
            (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF0 && cp <= 0xFFFF);
 }
 
@@ -75,7 +75,8 @@ std::optional<char32_t> HexUnit(std::string_view text, size_t pos, size_t digits
     for (size_t i = 0; i < digits; ++i) {
         char c = text[pos + i];
         if (!IsHex(c)) return std::nullopt;
-        unit = unit * 16 + static_cast<char32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+        unit = unit * 16 +
+               static_cast<char32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
     }
     return unit;
 }
@@ -136,14 +137,35 @@ void WriteString(std::string& out, std::string_view text, Markers markers) {
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; ++pos; continue;
-        case '\\': out += "\\\\"; ++pos; continue;
-        case '\b': out += "\\b"; ++pos; continue;
-        case '\t': out += "\\t"; ++pos; continue;
-        case '\n': out += "\\n"; ++pos; continue;
-        case '\f': out += "\\f"; ++pos; continue;
-        case '\r': out += "\\r"; ++pos; continue;
-        default: break;
+            case '"':
+                out += "\\\"";
+                ++pos;
+                continue;
+            case '\\':
+                out += "\\\\";
+                ++pos;
+                continue;
+            case '\b':
+                out += "\\b";
+                ++pos;
+                continue;
+            case '\t':
+                out += "\\t";
+                ++pos;
+                continue;
+            case '\n':
+                out += "\\n";
+                ++pos;
+                continue;
+            case '\f':
+                out += "\\f";
+                ++pos;
+                continue;
+            case '\r':
+                out += "\\r";
+                ++pos;
+                continue;
+            default: break;
         }
         if (markers == Markers::Backslash && text.substr(pos).starts_with(kBackslashMarker)) {
             pos += WriteMarkedEscape(out, text, pos);
@@ -165,40 +187,40 @@ void WriteString(std::string& out, std::string_view text, Markers markers) {
 
 void WriteValue(std::string& out, const Json& value, Markers markers) {
     switch (value.type()) {
-    case Json::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, member] : value.items()) {
-            if (!first) out += ',';
-            first = false;
-            WriteString(out, key, markers);
-            out += ':';
-            WriteValue(out, member, markers);
+        case Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                WriteString(out, key, markers);
+                out += ':';
+                WriteValue(out, member, markers);
+            }
+            out += '}';
+            return;
         }
-        out += '}';
-        return;
-    }
-    case Json::value_t::array: {
-        out += '[';
-        for (size_t i = 0; i < value.size(); ++i) {
-            if (i > 0) out += ',';
-            WriteValue(out, value[i], markers);
+        case Json::value_t::array: {
+            out += '[';
+            for (size_t i = 0; i < value.size(); ++i) {
+                if (i > 0) out += ',';
+                WriteValue(out, value[i], markers);
+            }
+            out += ']';
+            return;
         }
-        out += ']';
-        return;
-    }
-    case Json::value_t::string: WriteString(out, value.get_ref<const std::string&>(), markers); return;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-        if (value.is_number_float() && !std::isfinite(value.get<double>())) {
-            out += "null";
-        } else {
-            out += NumberText(value);
-        }
-        return;
-    default: out += "null"; return;
+        case Json::value_t::string: WriteString(out, value.get_ref<const std::string&>(), markers); return;
+        case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float:
+            if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+                out += "null";
+            } else {
+                out += NumberText(value);
+            }
+            return;
+        default: out += "null"; return;
     }
 }
 
@@ -211,8 +233,10 @@ int NestingDepth(std::string_view text, int limit) {
     for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
         char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -242,13 +266,9 @@ bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
 
-std::string ToUtf8(std::string_view cp936) {
-    return IsAscii(cp936) ? std::string(cp936) : Cp936ToUtf8(cp936);
-}
+std::string ToUtf8(std::string_view cp936) { return IsAscii(cp936) ? std::string(cp936) : Cp936ToUtf8(cp936); }
 
-std::string FromUtf8(std::string_view utf8) {
-    return IsAscii(utf8) ? std::string(utf8) : Utf8ToCp936(utf8);
-}
+std::string FromUtf8(std::string_view utf8) { return IsAscii(utf8) ? std::string(utf8) : Utf8ToCp936(utf8); }
 
 std::optional<Json> ParseJson(std::string_view utf8) {
     if (NestingDepth(utf8, kMaxDepth) > kMaxDepth) return std::nullopt;
@@ -285,7 +305,8 @@ std::string ScriptNumberText(double value) {
     int k = static_cast<int>(digits.size());
     int n = exponent + 1;  // value = 0.digits * 10^n
     if (k <= n && n <= 21) return sign + digits + std::string(static_cast<size_t>(n - k), '0');
-    if (0 < n && n <= 21) return sign + digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
+    if (0 < n && n <= 21)
+        return sign + digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
     if (-6 < n && n <= 0) return sign + "0." + std::string(static_cast<size_t>(-n), '0') + digits;
     std::string mantissa = k == 1 ? digits : digits.substr(0, 1) + "." + digits.substr(1);
     return sign + mantissa + "e" + (n - 1 < 0 ? "-" : "+") + std::to_string(std::abs(n - 1));
@@ -299,28 +320,26 @@ std::string NumberText(const Json& number) {
 
 std::string ValueText(const Json& value, NumberStyle numbers) {
     switch (value.type()) {
-    case Json::value_t::string: return value.get<std::string>();
-    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-        return numbers == NumberStyle::Format13g ? Format13g(value.get<double>()) : NumberText(value);
-    case Json::value_t::object: return "[object Object]";
-    case Json::value_t::array: {
-        std::string joined;
-        for (size_t i = 0; i < value.size(); ++i) {
-            if (i > 0) joined += ',';
-            joined += ValueText(value[i], numbers);
+        case Json::value_t::string: return value.get<std::string>();
+        case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float:
+            return numbers == NumberStyle::Format13g ? Format13g(value.get<double>()) : NumberText(value);
+        case Json::value_t::object: return "[object Object]";
+        case Json::value_t::array: {
+            std::string joined;
+            for (size_t i = 0; i < value.size(); ++i) {
+                if (i > 0) joined += ',';
+                joined += ValueText(value[i], numbers);
+            }
+            return joined;
         }
-        return joined;
-    }
-    default: return {};
+        default: return {};
     }
 }
 
-std::string Format13g(double value) {
-    return FormatGeneral(value, 13);
-}
+std::string Format13g(double value) { return FormatGeneral(value, 13); }
 
 std::optional<std::string> DecodeScriptLiteral(std::string_view content, char quote) {
     std::string out;
@@ -352,31 +371,31 @@ std::optional<std::string> DecodeScriptLiteral(std::string_view content, char qu
                 continue;
             }
             flushHigh();
-            if (IsHighSurrogate(*unit)) pendingHigh = *unit;
-            else AppendUtf8(out, IsLowSurrogate(*unit) ? U'\uFFFD' : *unit);
+            if (IsHighSurrogate(*unit))
+                pendingHigh = *unit;
+            else
+                AppendUtf8(out, IsLowSurrogate(*unit) ? U'\uFFFD' : *unit);
             continue;
         }
         flushHigh();
         switch (next) {
-        case 'b': out += '\b'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'v': out += '\v'; break;
-        case 'f': out += '\f'; break;
-        case 'r':
-            out += '\r';
-            break;
-        case '\r':  // a line continuation stands for nothing
-            if (pos < content.size() && content[pos] == '\n') ++pos;
-            break;
-        case '\n': break;
-        default:
-            if (next >= '0' && next <= '7') {
-                --pos;
-                AppendUtf8(out, ReadOctal(content, pos));
-            } else {
-                out += next;  // the escaped character itself
-            }
+            case 'b': out += '\b'; break;
+            case 't': out += '\t'; break;
+            case 'n': out += '\n'; break;
+            case 'v': out += '\v'; break;
+            case 'f': out += '\f'; break;
+            case 'r': out += '\r'; break;
+            case '\r':  // a line continuation stands for nothing
+                if (pos < content.size() && content[pos] == '\n') ++pos;
+                break;
+            case '\n': break;
+            default:
+                if (next >= '0' && next <= '7') {
+                    --pos;
+                    AppendUtf8(out, ReadOctal(content, pos));
+                } else {
+                    out += next;  // the escaped character itself
+                }
         }
     }
     flushHigh();

@@ -219,8 +219,10 @@ void JsonView::RemovePathElement(std::string_view path) {
 
 void JsonView::Reset(int kind) {
     Safely(false, [&] {
-        if (kind == kTypeNull || kind == kTypeObject) *value_ = Json::object();
-        else if (kind == kTypeArray) *value_ = Json::array();
+        if (kind == kTypeNull || kind == kTypeObject)
+            *value_ = Json::object();
+        else if (kind == kTypeArray)
+            *value_ = Json::array();
         return true;
     });
 }

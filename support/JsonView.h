@@ -46,7 +46,7 @@ public:
     ~JsonView();
     JsonView(const JsonView& other);
     JsonView& operator=(const JsonView& other);
-    JsonView(JsonView&& other);  // leaves other holding {}
+    JsonView(JsonView&& other);                      // leaves other holding {}
     JsonView& operator=(JsonView&& other) noexcept;  // swaps the two values
 
     // Starts over with an empty object.

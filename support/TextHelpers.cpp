@@ -20,8 +20,8 @@ std::string ReplaceQuoteWord(std::string_view text) {
 size_t FindBytes(std::string_view text, std::string_view needle, size_t from, bool ignoreCase) {
     if (from > text.size()) return std::string_view::npos;
     if (!ignoreCase) return text.find(needle, from);
-    auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(),
-                          needle.end(), [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+    auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(), needle.end(),
+                          [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
     if (it == text.end() && !needle.empty()) return std::string_view::npos;
     return static_cast<size_t>(it - text.begin());
 }

@@ -26,8 +26,8 @@ public:
         if (const char* old = std::getenv("LOCPATH")) oldLocPath_ = old;
         setenv("LOCPATH", folder->c_str(), 1);
         if (const char* old = std::setlocale(LC_ALL, nullptr)) oldLocale_ = old;
-        active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
-                  std::string(std::localeconv()->decimal_point) == ",";
+        active_ =
+            std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr && std::string(std::localeconv()->decimal_point) == ",";
     }
     ~CommaDecimalLocale() {
         std::setlocale(LC_ALL, oldLocale_.c_str());

@@ -39,8 +39,7 @@ std::string CookieName(std::string_view item) {
 }
 
 std::string RemoveIgnoringCase(std::string text, std::string_view word) {
-    for (size_t at = FindBytes(text, word, 0, true); at != std::string::npos;
-         at = FindBytes(text, word, at, true))
+    for (size_t at = FindBytes(text, word, 0, true); at != std::string::npos; at = FindBytes(text, word, at, true))
         text.erase(at, word.size());
     return text;
 }
@@ -73,9 +72,8 @@ std::string ResponseCookies(std::string_view rawHeaders) {
     std::string cookies;
     for (const std::string& line : Split(rawHeaders, "\r\n")) {
         if (TextBefore(line, ": ") != "Set-Cookie") continue;
-        const std::string item = line.find(';') != std::string::npos
-                                     ? TextBetween(line, "Set-Cookie:", ";")
-                                     : RemoveIgnoringCase(line, "Set-Cookie:");
+        const std::string item = line.find(';') != std::string::npos ? TextBetween(line, "Set-Cookie:", ";")
+                                                                     : RemoveIgnoringCase(line, "Set-Cookie:");
         cookies += TrimSpaces(item) + "; ";
     }
     if (cookies.size() >= 2) cookies.resize(cookies.size() - 2);

@@ -44,7 +44,11 @@ std::string TransferFailureReason(int result, long httpStatus) {
 
 DownloadRun::DownloadRun(DownloadView& view, DialogService& dialogs, EventPump& eventPump, LogWriter& log,
                          UpdateEndpoints endpoints, RunDirectory runDirectory)
-    : view_(view), dialogs_(dialogs), eventPump_(eventPump), log_(log), endpoints_(std::move(endpoints)),
+    : view_(view),
+      dialogs_(dialogs),
+      eventPump_(eventPump),
+      log_(log),
+      endpoints_(std::move(endpoints)),
       runDirectory_(std::move(runDirectory)) {}
 
 std::filesystem::path DownloadRun::Path(const std::string& backslashPath) const {
@@ -127,7 +131,8 @@ bool DownloadRun::IsUpToDate(const std::filesystem::path& target, const std::str
 
 std::string DownloadRun::DownloadFresh(const std::string& link, const std::filesystem::path& target) {
     const int result = Transfer(link, target, std::nullopt);
-    return result == InetTransfer::kFinished ? std::string() : TransferFailureReason(result, transfer_->lastHttpStatus());
+    return result == InetTransfer::kFinished ? std::string()
+                                             : TransferFailureReason(result, transfer_->lastHttpStatus());
 }
 
 std::string DownloadRun::DownloadVerified(const std::string& link, const std::filesystem::path& target,
@@ -143,7 +148,8 @@ std::string DownloadRun::DownloadVerified(const std::string& link, const std::fi
         std::filesystem::rename(part, target, error);
         return error ? Cp936("无法写入本地文件") : std::string();
     }
-    if (result != InetTransfer::kFinished) return TransferFailureReason(result, transfer_->lastHttpStatus());  // the part file is kept
+    if (result != InetTransfer::kFinished)
+        return TransferFailureReason(result, transfer_->lastHttpStatus());  // the part file is kept
     std::error_code error;
     std::filesystem::remove(part, error);
     return Cp936("校验值不符（文件已丢弃）");
@@ -155,8 +161,8 @@ std::string DownloadRun::DownloadEntry(int entry, const std::string& link, const
     const std::string reason =
         item.sha256.empty() ? DownloadFresh(link, target) : DownloadVerified(link, target, item.sha256);
     if (!reason.empty() && !cancelled_)
-        log_.Write(Cp936("下载失败：第") + std::to_string(entry) + Cp936("项 ") + item.fileName + Cp936("，链接 ") + link +
-                       Cp936("，原因：") + reason,
+        log_.Write(Cp936("下载失败：第") + std::to_string(entry) + Cp936("项 ") + item.fileName + Cp936("，链接 ") +
+                       link + Cp936("，原因：") + reason,
                    LogLevel::Error);
     return reason;
 }
@@ -207,7 +213,10 @@ DownloadOutcome DownloadRun::Run() {
     failures_.clear();
     struct Reset {
         DownloadRun& run;
-        ~Reset() { run.running_ = false; run.transfer_ = nullptr; }
+        ~Reset() {
+            run.running_ = false;
+            run.transfer_ = nullptr;
+        }
     } reset{*this};
 
     const UpdateList list(ReadWholeFile(Path("\\MConfig\\source.vkr")).value_or(""));
@@ -232,7 +241,8 @@ DownloadOutcome DownloadRun::Run() {
         const std::string folder = entry == kPluginEntry ? "\\plugins\\" : "\\libs\\";
         if (IsUpToDate(Path(folder + item.fileName), item.sha256)) {
             view_.SetProgress(Cp936("已是最新"), 100);
-            log_.Write(Cp936("已是最新，跳过：第") + std::to_string(entry) + Cp936("项 ") + item.fileName, LogLevel::Info);
+            log_.Write(Cp936("已是最新，跳过：第") + std::to_string(entry) + Cp936("项 ") + item.fileName,
+                       LogLevel::Info);
             continue;
         }
 
@@ -243,7 +253,8 @@ DownloadOutcome DownloadRun::Run() {
         if (code != "200") {
             const std::string message = parsed ? answerView.GetText("msg") : std::string();
             log_.Write(Cp936("更新失败，错误代码：") + code + "\r\n" + message, LogLevel::Error);
-            failures_.push_back({entry, item.fileName, Cp936("解析失败：") + (parsed ? code + " " + message : Cp936("无应答"))});
+            failures_.push_back(
+                {entry, item.fileName, Cp936("解析失败：") + (parsed ? code + " " + message : Cp936("无应答"))});
             ShowFinalStatus(count);
             dialogs_.ShowMessage(Cp936("未知错误，详情请看查Log文件\r\n未能下载：") + FailureList(), Cp936("信息："));
             return DownloadOutcome::ResolutionFailed;

@@ -63,15 +63,13 @@ bool IsSendFailure(CURLcode code, CURL* handle) {
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
         case CURLE_SEND_ERROR:
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return true;
+        case CURLE_UNSUPPORTED_PROTOCOL: return true;
         case CURLE_OPERATION_TIMEDOUT: {
             curl_off_t connected = 0;
             curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected);
             return connected == 0;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -84,8 +82,7 @@ bool IsFollowedRedirect(const std::string& headers, bool noRedirect) {
 // names another scheme or no host.
 std::string ToHttpUrl(std::string_view url, bool* secure) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-    if (!parsed ||
-        curl_url_set(parsed.get(), CURLUPART_URL, EscapeUrlBytes(Cp936ToUtf8(url)).c_str(), 0) != CURLUE_OK)
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, EscapeUrlBytes(Cp936ToUtf8(url)).c_str(), 0) != CURLUE_OK)
         return {};
     char* scheme = nullptr;
     char* host = nullptr;
@@ -152,7 +149,10 @@ private:
 std::string PageFetch::Run() {
     // Page fetch follows the system proxy setting unless the caller names a proxy.
     CurlSession session(ProxyRule::SystemProxy);
-    if (!session.handle()) { out_.statusText = FailureMessage(700); return {}; }
+    if (!session.handle()) {
+        out_.statusText = FailureMessage(700);
+        return {};
+    }
     CurlRequest request(session.handle());
     if (int failure = Prepare(session, request); failure != 0) {
         out_.statusText = FailureMessage(failure);
@@ -232,8 +232,9 @@ std::string PageFetch::Finish(bool brokeOff) {
     // pass a truncated page off as a success.
     if (!brokeOff) {
         const size_t lineEnd = headers.find("\r\n", 9);
-        out_.statusText = headers.size() > 9 ? headers.substr(9, lineEnd == std::string::npos ? std::string::npos : lineEnd - 9)
-                                             : std::string();
+        out_.statusText = headers.size() > 9
+                              ? headers.substr(9, lineEnd == std::string::npos ? std::string::npos : lineEnd - 9)
+                              : std::string();
     }
     size_t from = 0;
     while (from < headers.size()) {
@@ -259,7 +260,7 @@ std::string PageFetch::Finish(bool brokeOff) {
 }  // namespace
 
 std::string MethodText(int method) {
-    static const std::array<const char*, 8> kMethods = {"GET", "POST", "HEAD", "PUT",
+    static const std::array<const char*, 8> kMethods = {"GET",     "POST",   "HEAD",  "PUT",
                                                         "OPTIONS", "DELETE", "TRACE", "CONNECT"};
     return method >= 0 && method < 8 ? kMethods[method] : "GET";
 }
@@ -275,7 +276,8 @@ std::string FetchPageHeaderBlock(const std::string& extraHeaders, int method, co
     appendUnlessPresent("Accept-Encoding: ", "Accept-Encoding: gbk, GB2312\r\n");
     appendUnlessPresent("Accept-Language: ", "Accept-Language: zh-cn\r\n");
     if (method == 1) {
-        if (block.find("content-type:") != std::string::npos) block = ReplaceExact(block, "content-type", "Content-Type");
+        if (block.find("content-type:") != std::string::npos)
+            block = ReplaceExact(block, "content-type", "Content-Type");
         if (block.find("Content-Type:") == std::string::npos)
             block += "Content-Type: application/x-www-form-urlencoded\r\n";
     }

@@ -71,15 +71,13 @@ struct FetchPageOutputs {
     std::string responseBody;     // the body bytes as received
 };
 
-std::string FetchPage(std::string_view url, const FetchPageOptions& options = {},
-                      FetchPageOutputs* outputs = nullptr);
+std::string FetchPage(std::string_view url, const FetchPageOptions& options = {}, FetchPageOutputs* outputs = nullptr);
 
 // The method text of an index (outside 0..7: "GET").
 std::string MethodText(int method);
 
 // The header block FetchPage sends after libcurl's own Host line: the
 // caller's lines, then each default line that the block does not hold yet.
-std::string FetchPageHeaderBlock(const std::string& extraHeaders, int method,
-                                 const std::string* requestCookies);
+std::string FetchPageHeaderBlock(const std::string& extraHeaders, int method, const std::string* requestCookies);
 
 }  // namespace vkr

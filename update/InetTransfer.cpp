@@ -50,8 +50,14 @@ public:
     bool opened() const { return file_ != nullptr; }
 
     bool Write(const char* data, size_t size) {
-        if (cancel_) { cancelled_ = true; return false; }
-        if (std::fwrite(data, 1, size, file_) != size) { writeFailed_ = true; return false; }
+        if (cancel_) {
+            cancelled_ = true;
+            return false;
+        }
+        if (std::fwrite(data, 1, size, file_) != size) {
+            writeFailed_ = true;
+            return false;
+        }
         written_ += static_cast<int64_t>(size);
         if (progress_) {
             const int64_t elapsed = static_cast<int64_t>(TickCount() - started_);
@@ -143,7 +149,10 @@ bool OpenSinkFor(TransferState& state) {
     std::optional<int64_t> appendAt;
     if (state.isHttp) {
         const long status = ResponseCode(state.handle);
-        if (status < 200 || status > 299) { state.failure = InetTransfer::kUrlFailed; return false; }
+        if (status < 200 || status > 299) {
+            state.failure = InetTransfer::kUrlFailed;
+            return false;
+        }
         if (state.resumeFrom && status == 206) appendAt = state.resumeFrom;
     } else {
         appendAt = state.resumeFrom;
@@ -200,17 +209,13 @@ int FtpFailure(CURLcode code) {
         case CURLE_LOGIN_DENIED:
         case CURLE_FTP_WEIRD_SERVER_REPLY:
         case CURLE_FTP_ACCESS_DENIED:
-        case CURLE_OPERATION_TIMEDOUT:
-            return InetTransfer::kFtpConnectFailed;
+        case CURLE_OPERATION_TIMEDOUT: return InetTransfer::kFtpConnectFailed;
         case CURLE_REMOTE_FILE_NOT_FOUND:
-        case CURLE_FTP_COULDNT_RETR_FILE:
-            return InetTransfer::kFtpFileNotFound;
+        case CURLE_FTP_COULDNT_RETR_FILE: return InetTransfer::kFtpFileNotFound;
         case CURLE_BAD_DOWNLOAD_RESUME:
         case CURLE_FTP_COULDNT_USE_REST:
-        case CURLE_RANGE_ERROR:
-            return InetTransfer::kFtpResumeFailed;
-        default:
-            return InetTransfer::kReadFailed;
+        case CURLE_RANGE_ERROR: return InetTransfer::kFtpResumeFailed;
+        default: return InetTransfer::kReadFailed;
     }
 }
 
@@ -258,7 +263,8 @@ int InetTransfer::HttpDownload(std::string_view url, const std::filesystem::path
         if (!Prepare(session, request, response, EscapeUrlBytes(Cp936ToUtf8(url)), state)) return kUrlFailed;
         bool ok = request.AddHeader("Accept: */*") && request.AddHeader("Accept-Language: zh-cn") &&
                   request.AddHeader("Accept-Encoding: gzip, deflate") &&
-                  request.AddHeader("User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)");
+                  request.AddHeader(
+                      "User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)");
         if (state.resumeFrom) ok = ok && request.AddHeader("Range:bytes=" + std::to_string(*state.resumeFrom) + "-");
         ok = ok && request.ApplyHeaders() && request.SetFollowRedirects(true);
         ok = ok && curl_easy_setopt(session.handle(), CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -301,8 +307,8 @@ int InetTransfer::FtpDownload(std::string_view url, const std::filesystem::path&
         ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK;
         ok = ok && curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK;
         if (state.resumeFrom)
-            ok = ok && curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(*state.resumeFrom)) ==
-                           CURLE_OK;
+            ok = ok && curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE,
+                                        static_cast<curl_off_t>(*state.resumeFrom)) == CURLE_OK;
         if (!ok) return kInternetFailed;
 
         CURLcode code = CURLE_OK;

@@ -47,9 +47,9 @@ public:
     static constexpr int kInternetFailed = -1;  // no transfer handle
     static constexpr int kUrlFailed = -2;       // not opened: no connection, or a non-2xx status
     static constexpr int kLocalFileFailed = -3;
-    static constexpr int kReadFailed = -4;      // broke off, or fewer bytes than announced
+    static constexpr int kReadFailed = -4;  // broke off, or fewer bytes than announced
     // FtpDownload results (besides 0, -1, -4)
-    static constexpr int kFtpConnectFailed = -2;   // no connection or login refused
+    static constexpr int kFtpConnectFailed = -2;  // no connection or login refused
     static constexpr int kFtpFileNotFound = -3;
     static constexpr int kFtpResumeFailed = -5;
     static constexpr int kFtpLocalFileFailed = -6;

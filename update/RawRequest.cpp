@@ -98,15 +98,19 @@ std::string Request(std::string_view url, const RawRequestOptions& options, RawR
 
 std::string RawRequestHeaderBlock(std::string block, std::string_view url, int method,
                                   const std::string* requestCookies) {
-    if (block.empty()) block = "Accept: */*";
-    else if (block.find("Accept:") == std::string::npos) block += "\r\nAccept: */*";
+    if (block.empty())
+        block = "Accept: */*";
+    else if (block.find("Accept:") == std::string::npos)
+        block += "\r\nAccept: */*";
     if (block.find("Referer:") == std::string::npos) block += "\r\nReferer: " + std::string(url);
     if (block.find("Accept-Language:") == std::string::npos) block += "\r\nAccept-Language: zh-cn";
     if (method == 1 && block.find("Content-Type:") == std::string::npos)
         block += "\r\nContent-Type: application/x-www-form-urlencoded";
     if (requestCookies && !requestCookies->empty()) {
-        if (requestCookies->find("Cookie:") == std::string::npos) block += "\r\nCookie: " + *requestCookies;
-        else block += "\r\n" + *requestCookies;
+        if (requestCookies->find("Cookie:") == std::string::npos)
+            block += "\r\nCookie: " + *requestCookies;
+        else
+            block += "\r\n" + *requestCookies;
     }
     return block;
 }

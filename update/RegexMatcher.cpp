@@ -46,8 +46,8 @@ void RegexMatcher::Clear() noexcept {
     convertedCp936_ = 0;
 }
 
-bool RegexMatcher::Run(std::string_view pattern, std::string_view text, bool caseSensitive, bool multiline,
-                       bool global, bool quoteEscape) {
+bool RegexMatcher::Run(std::string_view pattern, std::string_view text, bool caseSensitive, bool multiline, bool global,
+                       bool quoteEscape) {
     Clear();
     // Freed, not just emptied: a long earlier search keeps no memory.
     std::vector<Match>().swap(matches_);
@@ -69,12 +69,11 @@ bool RegexMatcher::Run(std::string_view pattern, std::string_view text, bool cas
         pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
     if (!context) return false;
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
-    std::unique_ptr<pcre2_code, CodeDeleter> code(
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()), utf8Pattern.size(), options,
-                      &error, &errorOffset, context.get()));
+    std::unique_ptr<pcre2_code, CodeDeleter> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()),
+                                                                utf8Pattern.size(), options, &error, &errorOffset,
+                                                                context.get()));
     if (!code) return false;
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-        pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
     if (!data) return false;
     uint32_t captures = 0;
     pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
@@ -154,11 +153,30 @@ std::string RegexMatcher::Replace(std::string_view replacement) const noexcept {
             for (size_t i = 0; i < replacement.size(); ++i) {
                 const char c = replacement[i];
                 const char next = i + 1 < replacement.size() ? replacement[i + 1] : '\0';
-                if (c != '$' || next == '\0') { result += c; continue; }
-                if (next == '$') { result += '$'; ++i; continue; }
-                if (next == '&') { result += Cut(spans[0]); ++i; continue; }
-                if (next == '`') { result.append(searchedText_, 0, match.offset); ++i; continue; }
-                if (next == '\'') { result.append(searchedText_, match.end); ++i; continue; }
+                if (c != '$' || next == '\0') {
+                    result += c;
+                    continue;
+                }
+                if (next == '$') {
+                    result += '$';
+                    ++i;
+                    continue;
+                }
+                if (next == '&') {
+                    result += Cut(spans[0]);
+                    ++i;
+                    continue;
+                }
+                if (next == '`') {
+                    result.append(searchedText_, 0, match.offset);
+                    ++i;
+                    continue;
+                }
+                if (next == '\'') {
+                    result.append(searchedText_, match.end);
+                    ++i;
+                    continue;
+                }
                 if (next >= '0' && next <= '9') {
                     // Two digits when that group exists, else one; "$0" and unknown groups stay literal.
                     const char third = i + 2 < replacement.size() ? replacement[i + 2] : '\0';
@@ -223,8 +241,6 @@ std::string RegexMatcher::GetSubmatch(int matchIndex, int submatchIndex, int* po
     }
 }
 
-int RegexMatcher::GetSubmatchCount() const noexcept {
-    return matches_.empty() ? 0 : static_cast<int>(groupCount_);
-}
+int RegexMatcher::GetSubmatchCount() const noexcept { return matches_.empty() ? 0 : static_cast<int>(groupCount_); }
 
 }  // namespace vkr

@@ -26,8 +26,8 @@ class RegexMatcher {
 public:
     // quoteEscape: every "#引号" in the pattern stands for a double quote.
     // True when the pattern compiled (also when nothing matched).
-    bool Search(std::string_view pattern, std::string_view text, bool caseSensitive = false,
-                bool multiline = true, bool global = true, bool quoteEscape = false) noexcept;
+    bool Search(std::string_view pattern, std::string_view text, bool caseSensitive = false, bool multiline = true,
+                bool global = true, bool quoteEscape = false) noexcept;
 
     // The pattern of the last Search as given to the engine; "" before any.
     std::string GetPattern() const noexcept;

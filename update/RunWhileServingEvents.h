@@ -13,7 +13,7 @@ namespace vkr {
 
 class EventPump;
 
-void RunWhileServingEvents(EventPump& pump, const std::function<void()>& work,
-                           const std::function<void()>& onTick = {}, int tickMs = 33);
+void RunWhileServingEvents(EventPump& pump, const std::function<void()>& work, const std::function<void()>& onTick = {},
+                           int tickMs = 33);
 
 }  // namespace vkr

@@ -8,14 +8,13 @@
 #include "platform/FileSystem.h"
 #include "platform/RunDirectory.h"
 #include "update/FetchPage.h"
+#include "update/RunWhileServingEvents.h"
 #include "update/TextCodec.h"
 #include "update/UpdateEndpoints.h"
-#include "update/RunWhileServingEvents.h"
 #include "update/UpdateList.h"
 
 namespace vkr {
 namespace {
-
 
 bool IsSuccessStatus(const std::string& statusText) {
     return statusText.size() >= 3 && statusText[0] == '2' && std::isdigit(static_cast<unsigned char>(statusText[1])) &&
@@ -61,8 +60,9 @@ bool RefreshUpdateSource(DialogService& dialogs, LogWriter& log, const UpdateEnd
         ReportFailure(dialogs, log, Utf8ToCp936("无法写入 ") + Utf8ToCp936(target.string()));
         return false;
     }
-    dialogs.ShowMessage(Utf8ToCp936("更新源成功，已成功更新至Velkorin最新源\r\n若有需要请在超级管理锁开启情况下启用第三方源"),
-                        Utf8ToCp936("提示"));
+    dialogs.ShowMessage(
+        Utf8ToCp936("更新源成功，已成功更新至Velkorin最新源\r\n若有需要请在超级管理锁开启情况下启用第三方源"),
+        Utf8ToCp936("提示"));
     return true;
 }
 

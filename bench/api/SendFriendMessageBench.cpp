@@ -45,7 +45,8 @@ void BM_SendFriendMessage(benchmark::State& state) {
         for (int i = 1; i <= kSends; ++i) {
             const auto start = std::chrono::steady_clock::now();
             const SendResult result = friendApi.SendFriendMessage(chain);
-            roundTripsMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            roundTripsMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             if (!result.Succeeded()) ++failures;
             if (i == kWarmSends) rssAfterWarmKb = ResidentKb();
         }

@@ -30,9 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double ProcessCpuSeconds() {
     timespec now{};
@@ -54,8 +52,7 @@ double LastOverFirst(int count, const std::function<void(int)>& step) {
         first += seconds[static_cast<size_t>(i)];
         last += seconds[static_cast<size_t>(count - 1000 + i)];
     }
-    std::printf("    first 1,000: %.3f us each, last 1,000: %.3f us each\n", first / 1000 * 1e6,
-                last / 1000 * 1e6);
+    std::printf("    first 1,000: %.3f us each, last 1,000: %.3f us each\n", first / 1000 * 1e6, last / 1000 * 1e6);
     return last / first;
 }
 
@@ -70,7 +67,8 @@ void PaneAppends() {
 void LogLines() {
     test::TempDir dir;
     LogWriter log(dir.path());
-    double ratio = LastOverFirst(100000, [&](int i) { log.Write("line " + std::to_string(i) + " of the day", LogLevel::Notice); });
+    double ratio =
+        LastOverFirst(100000, [&](int i) { log.Write("line " + std::to_string(i) + " of the day", LogLevel::Notice); });
     std::printf("log: 100,000 lines, last/first = %.2fx (target <= 2x)\n", ratio);
 }
 
@@ -86,8 +84,8 @@ void IdleReader() {
     const double wall = SecondsSince(start);
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     pipe.Close();
-    std::printf("idle: reader over %.1f s of silence used %.4f s CPU = %.3f%% of one core (target < 1%%)\n", wall,
-                cpu, cpu / wall * 100);
+    std::printf("idle: reader over %.1f s of silence used %.4f s CPU = %.3f%% of one core (target < 1%%)\n", wall, cpu,
+                cpu / wall * 100);
 }
 
 // Strips the "\r\n" that starts every chunk; the source holds no "\r".
@@ -110,8 +108,8 @@ void PipeThroughput() {
     std::string source;
     source.reserve(50'000'000);
     for (int line = 0; source.size() < 50'000'000; ++line) {
-        source += "12:00:00 I/Bot.123456: [VKR] line " + std::to_string(line) +
-                  " of a long and chatty console session\n";
+        source +=
+            "12:00:00 I/Bot.123456: [VKR] line " + std::to_string(line) + " of a long and chatty console session\n";
     }
     source.resize(50'000'000);
     std::ofstream(file, std::ios::binary) << source;
@@ -137,8 +135,8 @@ void PipeThroughput() {
     }
     const double pipeAloneSeconds = SecondsSince(start);
     pipe.Close();
-    std::printf("pipe alone: %zu bytes read as text in %.3f s, %.2fx cat > /dev/null\n", received,
-                pipeAloneSeconds, pipeAloneSeconds / catSeconds);
+    std::printf("pipe alone: %zu bytes read as text in %.3f s, %.2fx cat > /dev/null\n", received, pipeAloneSeconds,
+                pipeAloneSeconds / catSeconds);
 
     ConsolePaneModel pane;
     ConsoleReader reader(pipe, pane);
@@ -149,9 +147,10 @@ void PipeThroughput() {
     const double pipeSeconds = SecondsSince(start);
     pipe.Close();
     const bool complete = WithoutChunkBreaks(pane.Text()) == source;
-    std::printf("pipe: 50 MB through pipe, reader and pane in %.3f s (%s), cat > /dev/null %.3f s, ratio %.2fx "
-                "(target <= 3x)\n",
-                pipeSeconds, complete ? "byte for byte" : "INCOMPLETE", catSeconds, pipeSeconds / catSeconds);
+    std::printf(
+        "pipe: 50 MB through pipe, reader and pane in %.3f s (%s), cat > /dev/null %.3f s, ratio %.2fx "
+        "(target <= 3x)\n",
+        pipeSeconds, complete ? "byte for byte" : "INCOMPLETE", catSeconds, pipeSeconds / catSeconds);
 }
 
 void IdleCapture() {
@@ -163,9 +162,10 @@ void IdleCapture() {
     std::string output = RunAndCapture("sleep 2; echo x", pump).value_or("");
     const double wall = SecondsSince(start);
     const double cpu = ProcessCpuSeconds() - cpuBefore;
-    std::printf("capture: \"sleep 2; echo x\" gave %zu bytes in %.2f s using %.4f s CPU = %.3f%% of one core "
-                "(target < 5%%)\n",
-                output.size(), wall, cpu, cpu / wall * 100);
+    std::printf(
+        "capture: \"sleep 2; echo x\" gave %zu bytes in %.2f s using %.4f s CPU = %.3f%% of one core "
+        "(target < 5%%)\n",
+        output.size(), wall, cpu, cpu / wall * 100);
 }
 
 }  // namespace
@@ -173,8 +173,8 @@ void IdleCapture() {
 
 int main(int argc, char** argv) {
     const std::vector<std::pair<std::string, void (*)()>> figures = {
-        {"pane", vkr::PaneAppends},       {"log", vkr::LogLines},         {"idle", vkr::IdleReader},
-        {"pipe", vkr::PipeThroughput},    {"capture", vkr::IdleCapture},
+        {"pane", vkr::PaneAppends},    {"log", vkr::LogLines},        {"idle", vkr::IdleReader},
+        {"pipe", vkr::PipeThroughput}, {"capture", vkr::IdleCapture},
     };
     for (const auto& [name, measure] : figures) {
         if (argc < 2 || name == argv[1]) {

@@ -94,7 +94,8 @@ void BM_WindowDownloadVsCurl(benchmark::State& state) {
         for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 % 251);
         std::filesystem::create_directories(servers.root.path() / "files");
         std::ofstream file(servers.root.path() / "files" / "big.bin", std::ios::binary);
-        for (size_t i = 0; i < kFileMegabytes; ++i) file.write(block.data(), static_cast<std::streamsize>(block.size()));
+        for (size_t i = 0; i < kFileMegabytes; ++i)
+            file.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
     servers.servers.WriteFile("resolve.json", R"({"https://s.cn/big": {"code": 200, "dow": "{files}/files/big.bin"}})");
     RunFolder run;
@@ -119,7 +120,13 @@ void BM_WindowDownloadVsCurl(benchmark::State& state) {
             });
         };
         // Alternate who goes first, so neither always meets a warmer cache.
-        if (round++ % 2 == 0) { ours(); theirs(); } else { theirs(); ours(); }
+        if (round++ % 2 == 0) {
+            ours();
+            theirs();
+        } else {
+            theirs();
+            ours();
+        }
     }
     const double bytes = static_cast<double>(kFileMegabytes * kMegabyte) * static_cast<double>(state.iterations());
     state.counters["window_MBps"] = bytes / windowSeconds / kMegabyte;
@@ -132,8 +139,9 @@ void BM_SecondRunOfTheDemoList(benchmark::State& state) {
     Servers servers;
     // The demo tree (list with digests, resolver table, files) as the demo servers publish it.
     const std::string script = VKR_UPDATE_SERVERS_SCRIPT;
-    const std::string code = "import sys; sys.path.insert(0, sys.argv[1]); import update_servers; "
-                             "update_servers.write_demo_tree(sys.argv[2])";
+    const std::string code =
+        "import sys; sys.path.insert(0, sys.argv[1]); import update_servers; "
+        "update_servers.write_demo_tree(sys.argv[2])";
     if (!Spawn({"/usr/bin/python3", "-c", code, std::filesystem::path(script).parent_path().string(),
                 servers.root.path().string()})) {
         state.SkipWithError("demo tree not written");

@@ -19,15 +19,18 @@ constexpr size_t kAnswerBytes = 1 << 20;
 // as the HTTP client hands answers over).
 std::string Event(int i) {
     std::string n = std::to_string(i);
-    std::string chain = R"([{"type":"Source","id":)" + n + R"(,"time":1608000000},)"
-                        R"({"type":"Plain","text":")" + "\xC4\xE3\xBA\xC3" + " message " + n + R"(\n"}])";
+    std::string chain = R"([{"type":"Source","id":)" + n +
+                        R"(,"time":1608000000},)"
+                        R"({"type":"Plain","text":")" +
+                        "\xC4\xE3\xBA\xC3" + " message " + n + R"(\n"}])";
     if (i % 2 == 0) {
         return R"({"type":"FriendMessage","messageChain":)" + chain + R"(,"sender":{"id":)" +
                std::to_string(1234567890123 + i) + R"(,"nickname":"friend )" + n + R"(","remark":""}})";
     }
-    return R"({"type":"GroupMessage","messageChain":)" + chain + R"(,"sender":{"id":)" +
-           std::to_string(987654321 + i) + R"(,"memberName":"member","permission":"MEMBER",)"
-           R"("group":{"id":)" + std::to_string(55555 + i) + R"(,"name":"group","permission":"ADMINISTRATOR"}}})";
+    return R"({"type":"GroupMessage","messageChain":)" + chain + R"(,"sender":{"id":)" + std::to_string(987654321 + i) +
+           R"(,"memberName":"member","permission":"MEMBER",)"
+           R"("group":{"id":)" +
+           std::to_string(55555 + i) + R"(,"name":"group","permission":"ADMINISTRATOR"}}})";
 }
 
 struct Answer {

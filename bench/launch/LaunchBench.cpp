@@ -49,7 +49,6 @@ public:
     }
 };
 
-
 void BM_LaunchWithHalfSecondStartup(benchmark::State& state) {
     test::TempDir root;
     const std::filesystem::path runDir = root.path() / "run";

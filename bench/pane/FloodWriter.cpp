@@ -13,8 +13,8 @@ namespace {
 
 std::string MiraiLine(long index) {
     // Mirai's INFO colour, a group message with Chinese text, and the resets Mirai ends each line with.
-    return "\x1b[92m2026-12-12 18:04:52 I/Bot.10001: [测试群(12345678)] 用户(87654321) -> 第" +
-           std::to_string(index) + "条消息 hello world\x1b[0m\x1b[m\n";
+    return "\x1b[92m2026-12-12 18:04:52 I/Bot.10001: [测试群(12345678)] 用户(87654321) -> 第" + std::to_string(index) +
+           "条消息 hello world\x1b[0m\x1b[m\n";
 }
 
 bool WriteAll(const std::string& text) {

@@ -48,9 +48,7 @@ double MillisecondsSince(Clock::time_point start) {
 
 // CPU time of this process (all its threads) in ms: on a shared machine the
 // wall-clock figures carry other programs' load, this one does not.
-double ProcessCpuMs() {
-    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
+double ProcessCpuMs() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 std::string WriterCommand(long count, long pauseAfter = -1) {
     std::string command = std::string(VKR_FLOOD_WRITER) + " " + std::to_string(count);
@@ -59,9 +57,7 @@ std::string WriterCommand(long count, long pauseAfter = -1) {
 }
 
 // The part of line index that only that line holds.
-QString LineMark(long index) {
-    return QString::fromUtf8("第%1条消息").arg(index);
-}
+QString LineMark(long index) { return QString::fromUtf8("第%1条消息").arg(index); }
 
 // The last line with text (a finished line is followed by an empty one).
 QString LastLineShown(const vkr::ConsolePane& pane) {
@@ -175,7 +171,8 @@ FloodResult FloodIntoPane(long lines) {
     const QTextDocument& document = *pane.document();
     result.linesHeld = LinesShown(pane);
     result.firstHeldIsRight = document.firstBlock().text().contains(LineMark(lines - vkr::PaneOptions{}.maxLines));
-    result.coloured = StartsInMiraisGreen(document.firstBlock()) && StartsInMiraisGreen(document.lastBlock().previous());
+    result.coloured =
+        StartsInMiraisGreen(document.firstBlock()) && StartsInMiraisGreen(document.lastBlock().previous());
     reader.Stop();
     pipe.Close();
     return result;

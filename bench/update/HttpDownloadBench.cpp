@@ -92,7 +92,13 @@ void BM_HttpDownloadVsCurl(benchmark::State& state) {
             });
         };
         // Alternate who goes first, so neither always meets a warmer cache or a quieter machine.
-        if (round++ % 2 == 0) { ours(); theirs(); } else { theirs(); ours(); }
+        if (round++ % 2 == 0) {
+            ours();
+            theirs();
+        } else {
+            theirs();
+            ours();
+        }
         benchmark::DoNotOptimize(last);
     }
     const double runs = static_cast<double>(state.iterations());

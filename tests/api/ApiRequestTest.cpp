@@ -63,25 +63,25 @@ TEST_F(ApiRequests, EveryEndpointSendsItsMembersInOrder) {
     const std::string hi = R"("messageChain":[{"type":"Plain","text":"hi"}])";
     GroupConfig config{"n", "", false, true, false, true};
     const Case cases[] = {
-        {"friend message", [&] { return core.GetFriend(kFriend).SendFriendMessage(Plain("hi")).code; },
-         "POST", "/sendFriendMessage", "", R"({"sessionKey":"$K","target":10001,)" + hi + "}", 0},
-        {"quote last, negative kept",
-         [&] { return core.GetFriend(kFriend).SendFriendMessage(quoting).code; }, "POST", "/sendFriendMessage", "",
+        {"friend message", [&] { return core.GetFriend(kFriend).SendFriendMessage(Plain("hi")).code; }, "POST",
+         "/sendFriendMessage", "", R"({"sessionKey":"$K","target":10001,)" + hi + "}", 0},
+        {"quote last, negative kept", [&] { return core.GetFriend(kFriend).SendFriendMessage(quoting).code; }, "POST",
+         "/sendFriendMessage", "",
          R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"q"}],"quote":-3})", 5},
         {"empty chain is an object", [&] { return core.GetFriend(kFriend).SendFriendMessage(MessageChain()).code; },
          "POST", "/sendFriendMessage", "", R"({"sessionKey":"$K","target":10001,"messageChain":{}})", std::nullopt},
         {"group message", [&] { return core.GetGroup(kOwnedGroup).SendGroupMessage(Plain("hi")).code; }, "POST",
          "/sendGroupMessage", "", R"({"sessionKey":"$K","target":20001,)" + hi + "}", 0},
-        {"temp message adds qq and group", [&] { return Member(kMember).SendTempMessage(Plain("hi")).code; },
-         "POST", "/sendTempMessage", "",
+        {"temp message adds qq and group", [&] { return Member(kMember).SendTempMessage(Plain("hi")).code; }, "POST",
+         "/sendTempMessage", "",
          R"({"sessionKey":"$K","target":20001,"memberId":30001,)" + hi + R"(,"qq":30001,"group":20001})", 0},
         {"temp message with qq", [&] { return Member(kMember).SendTempMessageWithQq(Plain("hi")).code; }, "POST",
          "/sendTempMessage", "",
          R"({"sessionKey":"$K","target":20001,"memberId":30001,"group":20001,"qq":30001,)" + hi + "}", 0},
         {"member as friend", [&] { return Member(kFriend).SendFriendMessage(Plain("hi")).code; }, "POST",
          "/sendFriendMessage", "", R"({"sessionKey":"$K","target":10001,"memberId":10001,)" + hi + "}", 0},
-        {"recall", [&] { return core.Recall(999999); }, "POST", "/recall", "",
-         R"({"sessionKey":"$K","target":999999})", 5},
+        {"recall", [&] { return core.Recall(999999); }, "POST", "/recall", "", R"({"sessionKey":"$K","target":999999})",
+         5},
         {"recall of a chain without source",
          [&] {
              MessageChain none;
@@ -90,8 +90,8 @@ TEST_F(ApiRequests, EveryEndpointSendsItsMembersInOrder) {
          "POST", "/recall", "", R"({"sessionKey":"$K","target":-1})", 5},
         {"mute all", [&] { return core.GetGroup(kOwnedGroup).MuteAll(true); }, "POST", "/muteAll", "",
          R"({"sessionKey":"$K","target":20001})", 0},
-        {"unmute all, same body", [&] { return core.GetGroup(kOwnedGroup).MuteAll(false); }, "POST", "/unmuteAll",
-         "", R"({"sessionKey":"$K","target":20001})", 0},
+        {"unmute all, same body", [&] { return core.GetGroup(kOwnedGroup).MuteAll(false); }, "POST", "/unmuteAll", "",
+         R"({"sessionKey":"$K","target":20001})", 0},
         {"group kick has no member", [&] { return core.GetGroup(kOwnedGroup).Kick(); }, "POST", "/kick", "",
          R"({"sessionKey":"$K","target":20001})", 400},
         {"mute", [&] { return Member(kMember).Mute(60); }, "POST", "/mute", "",
@@ -111,7 +111,10 @@ TEST_F(ApiRequests, EveryEndpointSendsItsMembersInOrder) {
              return std::nullopt;
          },
          "GET", "/groupConfig", "sessionKey=$K&target=20001", "", std::nullopt},
-        {"set member info, config and info", [&] { return Member(kMember).SetMemberInfo({"card", "title"}); },
+        {"set member info, config and info",
+         [&] {
+             return Member(kMember).SetMemberInfo({"card", "title"});
+         },
          "POST", "/memberInfo", "",
          R"({"sessionKey":"$K","target":20001,"memberId":30001,"config":{"name":"card","specialTitle":"title"},)"
          R"("info":{"name":"card","specialTitle":"title"}})",
@@ -151,8 +154,7 @@ TEST_F(ApiRequests, EveryEndpointSendsItsMembersInOrder) {
              return std::nullopt;
          },
          "GET", "/memberList", "sessionKey=$K&target=20001", "", std::nullopt},
-        {"release", [&] { return core.Shutdown(); }, "POST", "/release", "",
-         R"({"sessionKey":"$K","qq":900001})", 0},
+        {"release", [&] { return core.Shutdown(); }, "POST", "/release", "", R"({"sessionKey":"$K","qq":900001})", 0},
     };
     for (const auto& c : cases) {
         const size_t before = standin.Requests().size();

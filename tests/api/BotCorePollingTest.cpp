@@ -76,9 +76,8 @@ public:
     // True once an entry equal to entry has been added (false after 20 s: the test then fails).
     bool AwaitEntry(const std::string& entry) {
         std::unique_lock lock(mutex_);
-        return added_.wait_for(lock, std::chrono::seconds(20), [&] {
-            return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
-        });
+        return added_.wait_for(lock, std::chrono::seconds(20),
+                               [&] { return std::find(entries_.begin(), entries_.end(), entry) != entries_.end(); });
     }
 
 private:
@@ -159,9 +158,8 @@ void RegisterAll(BotCore& core, CallLog& log) {
         log.Add("FriendRecall " + std::to_string(id) + " " + std::to_string(author.GetTarget()));
     });
     core.SetGroupMuteAllHandler([&](const MemberApi& op) { log.Add("MuteAll " + Describe(op)); });
-    core.SetMemberJoinHandler([&](const MemberApi& member) {
-        log.Add("Join " + Describe(member) + " " + member.GetMemberName());
-    });
+    core.SetMemberJoinHandler(
+        [&](const MemberApi& member) { log.Add("Join " + Describe(member) + " " + member.GetMemberName()); });
     core.SetMemberKickHandler([&](const MemberApi& member, const MemberApi& op) {
         log.Add("Kick " + Describe(member) + " by " + Describe(op));
     });
@@ -221,8 +219,7 @@ TEST(BotCorePolling, UnregisteredTypesAndMissingMembersStillWait) {
     ASSERT_TRUE(waits.AwaitWaits(4));
     core.StopPolling();
     EXPECT_EQ(log.Entries(), std::vector<std::string>{"GroupRecall 9 0@0"});
-    EXPECT_EQ(CountFetches(standin.Requests(), "sessionKey=" + core.GetFriend(0).GetSessionKey() + "&count=5"),
-              2u);
+    EXPECT_EQ(CountFetches(standin.Requests(), "sessionKey=" + core.GetFriend(0).GetSessionKey() + "&count=5"), 2u);
 }
 
 struct FetchCase {
@@ -255,14 +252,14 @@ TEST_P(BotCorePollingAnswers, EveryFetchWaitsOnce) {
 
 const std::string kEmptyData = R"({"code":0,"errorMessage":"","data":[]})";
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, BotCorePollingAnswers,
-    testing::Values(FetchCase{"empty data", 200, kEmptyData, 20, 3, 20, "3"},
-                    FetchCase{"no data", 200, R"({"code":3,"msg":"Session失效或不存在"})", 20, 3, 20, "3"},
-                    FetchCase{"not json", 500, "boom", 20, 3, 20, "3"},
-                    FetchCase{"defaults", 200, kEmptyData, std::nullopt, std::nullopt, 1000, "5"},
-                    FetchCase{"zero kept", 200, kEmptyData, 0, 0, 0, "0"}),
-    test::NameFromDescription());
+INSTANTIATE_TEST_SUITE_P(Answers, BotCorePollingAnswers,
+                         testing::Values(FetchCase{"empty data", 200, kEmptyData, 20, 3, 20, "3"},
+                                         FetchCase{"no data", 200, R"({"code":3,"msg":"Session失效或不存在"})", 20, 3,
+                                                   20, "3"},
+                                         FetchCase{"not json", 500, "boom", 20, 3, 20, "3"},
+                                         FetchCase{"defaults", 200, kEmptyData, std::nullopt, std::nullopt, 1000, "5"},
+                                         FetchCase{"zero kept", 200, kEmptyData, 0, 0, 0, "0"}),
+                         test::NameFromDescription());
 
 TEST(BotCorePolling, StopEndsAFetchInFlightAndAWait) {
     // Answers auth and verify, then never the fetch.
@@ -356,10 +353,11 @@ TEST(BotCorePolling, StoppingServesAMessageBoxThatAHandlerWaitsFor) {
 // An answer's numbers far outside 64 bits reach the handlers clamped, not
 // through an undefined cast.
 TEST(BotCorePolling, HostileNumbersInEventsAreClamped) {
-    test::RecordingServer server({200, R"({"code":0,"session":"S","data":[)"
-                                 R"({"type":"FriendRecallEvent","authorId":1e300,"messageId":-1e300,"time":1,"operator":1},)"
-                                 R"({"type":"GroupRecallEvent","authorId":1,"messageId":1e300,"time":1,"group":{"id":1e300},)"
-                                 R"("operator":{"id":-1e300,"memberName":"m","permission":"MEMBER","group":{"id":2}}}]})"});
+    test::RecordingServer server(
+        {200, R"({"code":0,"session":"S","data":[)"
+              R"({"type":"FriendRecallEvent","authorId":1e300,"messageId":-1e300,"time":1,"operator":1},)"
+              R"({"type":"GroupRecallEvent","authorId":1,"messageId":1e300,"time":1,"group":{"id":1e300},)"
+              R"("operator":{"id":-1e300,"memberName":"m","permission":"MEMBER","group":{"id":2}}}]})"});
     WaitRecorder waits(3);  // the two events, then the fetch: then held
     BotCore core(waits.Function());
     ASSERT_TRUE(core.Initialize(server.Url(), "key-12345", 1));
@@ -367,9 +365,8 @@ TEST(BotCorePolling, HostileNumbersInEventsAreClamped) {
     core.SetFriendRecallHandler([&](std::int64_t id, const FriendApi& author) {
         log.Add(std::to_string(id) + " by " + std::to_string(author.GetTarget()));
     });
-    core.SetGroupRecallHandler([&](std::int64_t id, const MemberApi& op) {
-        log.Add(std::to_string(id) + " by " + Describe(op));
-    });
+    core.SetGroupRecallHandler(
+        [&](std::int64_t id, const MemberApi& op) { log.Add(std::to_string(id) + " by " + Describe(op)); });
     core.StartPolling(1, 5);
     ASSERT_TRUE(waits.AwaitWaits(3));
     core.StopPolling();
@@ -382,8 +379,9 @@ TEST(BotCorePolling, HostileNumbersInEventsAreClamped) {
 // initialises it, and polling threads (whose handlers use the session and
 // restart polling) come and go: nothing may race (run under ThreadSanitizer).
 TEST(BotCoreThreads, InitializeShutdownAndPollingMayOverlap) {
-    test::RecordingServer server({200, R"({"code":0,"session":"S","messageId":7,"data":[)"
-                                 R"({"type":"FriendMessage","messageChain":[{"type":"Source","id":3}],"sender":{"id":5}}]})"});
+    test::RecordingServer server(
+        {200, R"({"code":0,"session":"S","messageId":7,"data":[)"
+              R"({"type":"FriendMessage","messageChain":[{"type":"Source","id":3}],"sender":{"id":5}}]})"});
     BotCore core([](int, std::stop_token) {});  // no waits: the threads overlap as much as they can
     std::atomic<int> handled = 0;
     core.SetFriendMessageHandler([&](const MessageChain& chain, const FriendApi& sender) {

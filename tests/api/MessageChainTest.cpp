@@ -18,8 +18,10 @@ TEST(MessageChain, EachBuilderAppendsItsElement) {
         std::string element;
     } cases[] = {
         {"Plain", [](MessageChain& c) { c.AddPlain("hi"); }, R"({"type":"Plain","text":"hi"})"},
-        {"ImageById", [](MessageChain& c) { c.AddImageById("{A}.mirai"); }, R"({"type":"Image","imageId":"{A}.mirai"})"},
-        {"ImageByUrl", [](MessageChain& c) { c.AddImageByUrl("http://x/a.png"); }, R"({"type":"Image","url":"http://x/a.png"})"},
+        {"ImageById", [](MessageChain& c) { c.AddImageById("{A}.mirai"); },
+         R"({"type":"Image","imageId":"{A}.mirai"})"},
+        {"ImageByUrl", [](MessageChain& c) { c.AddImageByUrl("http://x/a.png"); },
+         R"({"type":"Image","url":"http://x/a.png"})"},
         {"ImageByPath", [](MessageChain& c) { c.AddImageByPath("a.png"); }, R"({"type":"Image","path":"a.png"})"},
         {"FlashById", [](MessageChain& c) { c.AddFlashImageById("i"); }, R"({"type":"FlashImage","imageId":"i"})"},
         {"FlashByUrl", [](MessageChain& c) { c.AddFlashImageByUrl("u"); }, R"({"type":"FlashImage","url":"u"})"},

@@ -24,9 +24,9 @@ namespace {
 
 struct SelfCheckCase {
     const char* name;
-    const char* account;       // "" : no account stored
-    const char* botQq;         // the only account the stand-in verifies; "" : any
-    const char* expectedLine;  // in the pane; "" : no line at all
+    const char* account;                // "" : no account stored
+    const char* botQq;                  // the only account the stand-in verifies; "" : any
+    const char* expectedLine;           // in the pane; "" : no line at all
     std::vector<std::string> requests;  // the close steps release the session
 };
 
@@ -37,8 +37,9 @@ protected:
     void SetUp() override {
         for (const char* folder : {"Log", "MConfig", "libs"}) ASSERT_TRUE(CreateFolder(run.path() / folder));
         std::filesystem::create_directories(run.path() / "config" / "net.mamoe.mirai-api-http");
-        ASSERT_TRUE(WriteWholeFile(run.path() / "config" / "net.mamoe.mirai-api-http" / "setting.yml",
-                                   "host: 0.0.0.0\nport: " + std::to_string(test::FreePort()) + "\nauthKey: SELFCHECK-KEY-1\n"));
+        ASSERT_TRUE(WriteWholeFile(
+            run.path() / "config" / "net.mamoe.mirai-api-http" / "setting.yml",
+            "host: 0.0.0.0\nport: " + std::to_string(test::FreePort()) + "\nauthKey: SELFCHECK-KEY-1\n"));
         ASSERT_TRUE(WriteProfileString(run.path() / "MConfig" / "setting.vkr", "Settings", "AccountSelfCheck", "1"));
         if (*GetParam().account) {
             ASSERT_TRUE(WriteProfileString(run.path() / "MConfig" / "QQ.vkr", "QQ", "Account", GetParam().account));
@@ -101,9 +102,11 @@ TEST_P(AccountSelfCheck, EnablesAccountManagementAtTheEndOfTheLaunch) {
 INSTANTIATE_TEST_SUITE_P(
     Accounts, AccountSelfCheck,
     testing::Values(
-        SelfCheckCase{"Verified", "10001", "", "[VKR]VKR account management enabled for 10001",
-                      {"/auth", "/verify", "/release"}},
-        SelfCheckCase{"NotTheBot", "10002", "10001",
+        SelfCheckCase{
+            "Verified", "10001", "", "[VKR]VKR account management enabled for 10001", {"/auth", "/verify", "/release"}},
+        SelfCheckCase{"NotTheBot",
+                      "10002",
+                      "10001",
                       "[WARN]VKR account management could not be enabled for 10002, code 2: "
                       "the qq given is not a bot logged in to the console",
                       {"/auth", "/verify", "/release"}},

@@ -6,18 +6,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <nlohmann/json.hpp>
 #include "api/BotCore.h"
 #include "app/AccountManager.h"
 #include "app/Application.h"
 #include "app/ConsolePane.h"
 #include "app/MainWindow.h"
-#include "platform/IniFile.h"
-#include "platform/FileSystem.h"
 #include "platform/CodePage.h"
-#include <nlohmann/json.hpp>
-#include "tests/common/StandinServer.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 #include "tests/common/DayLog.h"
 #include "tests/common/QtTestSupport.h"
+#include "tests/common/StandinServer.h"
 
 namespace vkr {
 namespace {
@@ -26,9 +26,17 @@ using test::Named;
 
 TEST(AccountNumberRule, ReadsLikeTheAccountPageExpects) {
     const std::vector<std::pair<std::string, std::int64_t>> cases = {
-        {"10001", 10001},       {"  42abc", 42},      {"\t+7", 7},   {"-15", -15}, {"abc", 0},
-        {"", 0},                {"- 3", 0},           {"12 34", 12}, {"9223372036854775807", INT64_MAX},
-        {"99999999999999999999", INT64_MAX},          {"-9223372036854775808", INT64_MIN},
+        {"10001", 10001},
+        {"  42abc", 42},
+        {"\t+7", 7},
+        {"-15", -15},
+        {"abc", 0},
+        {"", 0},
+        {"- 3", 0},
+        {"12 34", 12},
+        {"9223372036854775807", INT64_MAX},
+        {"99999999999999999999", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
         {"-99999999999999999999", INT64_MIN},
     };
     for (const auto& [text, number] : cases) EXPECT_EQ(AccountActivation::ReadNumber(text), number) << text;
@@ -57,7 +65,8 @@ protected:
     }
     std::vector<std::string> Messages() {
         std::vector<std::string> texts;
-        for (const ShownMessage& shown : application.Dialogs().ShownMessages()) texts.push_back(Cp936ToUtf8(shown.text));
+        for (const ShownMessage& shown : application.Dialogs().ShownMessages())
+            texts.push_back(Cp936ToUtf8(shown.text));
         return texts;
     }
     std::vector<std::string> Paths() const {

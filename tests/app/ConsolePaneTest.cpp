@@ -42,10 +42,10 @@ std::vector<QColor> ExpectedColours(const QString& text) {
 
 struct PaneCase {
     const char* name;
-    std::vector<std::string> appends;   // applied in order, each shown before the next
+    std::vector<std::string> appends;  // applied in order, each shown before the next
     std::optional<std::string> replaceAfterAppends;
     std::vector<std::string> appendsAfterReplace;
-    const char* shownText;              // what the pane shows (line breaks as "\n")
+    const char* shownText;  // what the pane shows (line breaks as "\n")
     int orangeCount;
     int redCount;
 };
@@ -87,20 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
     Tags, ConsolePaneColouring,
     testing::Values(
         PaneCase{"tag at position 0", {"[VKR]cleared"}, {}, {}, "[VKR]cleared", 1, 0},
-        PaneCase{"other letter case is not a tag", {"[vkr] [Warn] [warn] [VKr]"}, {}, {},
-                 "[vkr] [Warn] [warn] [VKr]", 0, 0},
-        PaneCase{"three WARN tags, six characters each", {"\r\n[WARN]a[WARN][WARN]b"}, {}, {},
-                 "\n[WARN]a[WARN][WARN]b", 0, 3},
+        PaneCase{
+            "other letter case is not a tag", {"[vkr] [Warn] [warn] [VKr]"}, {}, {}, "[vkr] [Warn] [warn] [VKr]", 0, 0},
+        PaneCase{"three WARN tags, six characters each",
+                 {"\r\n[WARN]a[WARN][WARN]b"},
+                 {},
+                 {},
+                 "\n[WARN]a[WARN][WARN]b",
+                 0,
+                 3},
         PaneCase{"tag straddling the old end", {"x[VK", "R]y"}, {}, {}, "x[VKR]y", 1, 0},
         PaneCase{"tag spread over three appends", {"[WA", "R", "N]!"}, {}, {}, "[WARN]!", 0, 1},
-        PaneCase{"text after a tag keeps the default colour", {"[VKR]", "plain"}, {}, {},
-                 "[VKR]plain", 1, 0},
-        PaneCase{"replacement drops old colours and colours its own", {"[VKR] old"},
-                 "b[WARN]", {"[VKR]"}, "b[WARN][VKR]", 1, 1},
-        PaneCase{"message after a finished line: no empty line", {"\r\nA\r\nB\r\n", "\r\nC"}, {}, {},
-                 "\nA\nB\nC", 0, 0},
-        PaneCase{"line break split between appends stays one", {"A\r", "\nB"}, {}, {}, "A\nB", 0,
-                 0},
+        PaneCase{"text after a tag keeps the default colour", {"[VKR]", "plain"}, {}, {}, "[VKR]plain", 1, 0},
+        PaneCase{"replacement drops old colours and colours its own",
+                 {"[VKR] old"},
+                 "b[WARN]",
+                 {"[VKR]"},
+                 "b[WARN][VKR]",
+                 1,
+                 1},
+        PaneCase{
+            "message after a finished line: no empty line", {"\r\nA\r\nB\r\n", "\r\nC"}, {}, {}, "\nA\nB\nC", 0, 0},
+        PaneCase{"line break split between appends stays one", {"A\r", "\nB"}, {}, {}, "A\nB", 0, 0},
         PaneCase{"empty append changes nothing", {"[VKR]", ""}, {}, {}, "[VKR]", 1, 0}),
     test::NameFromDescription());
 
@@ -110,7 +118,7 @@ TEST(ConsolePane, AppendsFromAnotherThreadArriveWholeAndScrollToTheBottom) {
     pane.resize(300, 100);
     pane.show();
     std::thread writer([&] {
-            for (int i = 0; i < 2000; ++i) model.Append("\r\n[VKR] line " + std::to_string(i));
+        for (int i = 0; i < 2000; ++i) model.Append("\r\n[VKR] line " + std::to_string(i));
     });
     writer.join();
     const QString last = QStringLiteral("[VKR] line 1999");
@@ -163,9 +171,9 @@ std::vector<std::string> RunsShown(const QTextDocument& document) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             add(FormatRun{it.fragment().text(),
-                    format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : QColor(),
-                    format.hasProperty(QTextFormat::BackgroundBrush) ? format.background().color() : QColor(),
-                    format.fontWeight() >= QFont::Bold});
+                          format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : QColor(),
+                          format.hasProperty(QTextFormat::BackgroundBrush) ? format.background().color() : QColor(),
+                          format.fontWeight() >= QFont::Bold});
         }
     }
     std::vector<std::string> described;
@@ -210,26 +218,45 @@ const QColor kGreen(0, 255, 0);
 INSTANTIATE_TEST_SUITE_P(
     Modes, ConsolePaneRendering,
     testing::Values(
-        RenderCase{"a Mirai line", ColourMode::Colour, {"\x1b[92m2026-12-12 18:04:52 I/main: hi\x1b[0m\x1b[m\n"},
+        RenderCase{"a Mirai line",
+                   ColourMode::Colour,
+                   {"\x1b[92m2026-12-12 18:04:52 I/main: hi\x1b[0m\x1b[m\n"},
                    {{"2026-12-12 18:04:52 I/main: hi", kGreen}, {"\n", {}}}},
-        RenderCase{"16 colours, text and background", ColourMode::Colour, {"\x1b[31mr\x1b[0m \x1b[37;44mw"},
+        RenderCase{"16 colours, text and background",
+                   ColourMode::Colour,
+                   {"\x1b[31mr\x1b[0m \x1b[37;44mw"},
                    {{"r", QColor(205, 0, 0)}, {" ", {}}, {"w", QColor(229, 229, 229), QColor(0, 0, 238)}}},
-        RenderCase{"bright colours, text and background", ColourMode::Colour, {"\x1b[93my\x1b[0;104mb"},
+        RenderCase{"bright colours, text and background",
+                   ColourMode::Colour,
+                   {"\x1b[93my\x1b[0;104mb"},
                    {{"y", QColor(255, 255, 0)}, {"b", {}, QColor(92, 92, 255)}}},
-        RenderCase{"256 colours: cube and grey", ColourMode::Colour, {"\x1b[38;5;208ma\x1b[48;5;22mb\x1b[0;38;5;244mc"},
-                   {{"a", QColor(255, 135, 0)}, {"b", QColor(255, 135, 0), QColor(0, 95, 0)}, {"c", QColor(128, 128, 128)}}},
-        RenderCase{"24-bit colours", ColourMode::Colour, {"\x1b[38;2;1;2;3mx\x1b[48;2;250;128;9my"},
+        RenderCase{
+            "256 colours: cube and grey",
+            ColourMode::Colour,
+            {"\x1b[38;5;208ma\x1b[48;5;22mb\x1b[0;38;5;244mc"},
+            {{"a", QColor(255, 135, 0)}, {"b", QColor(255, 135, 0), QColor(0, 95, 0)}, {"c", QColor(128, 128, 128)}}},
+        RenderCase{"24-bit colours",
+                   ColourMode::Colour,
+                   {"\x1b[38;2;1;2;3mx\x1b[48;2;250;128;9my"},
                    {{"x", QColor(1, 2, 3)}, {"y", QColor(1, 2, 3), QColor(250, 128, 9)}}},
         RenderCase{"bold", ColourMode::Colour, {"\x1b[1mB\x1b[22mn"}, {{"B", {}, {}, true}, {"n", {}}}},
-        RenderCase{"reset ends every attribute", ColourMode::Colour, {"\x1b[1;31;42mx\x1b[0my\x1b[32mz\x1b[mw"},
+        RenderCase{"reset ends every attribute",
+                   ColourMode::Colour,
+                   {"\x1b[1;31;42mx\x1b[0my\x1b[32mz\x1b[mw"},
                    {{"x", QColor(205, 0, 0), QColor(0, 205, 0), true}, {"y", {}}, {"z", QColor(0, 205, 0)}, {"w", {}}}},
         RenderCase{"sequence split across chunks", ColourMode::Colour, {"a\x1b[9", "2mb"}, {{"a", {}}, {"b", kGreen}}},
         RenderCase{"unknown sequences hidden", ColourMode::Colour, {"\x1b[2Ka\x1b[?25lb\x1b[5Ac"}, {{"abc", {}}}},
-        RenderCase{"tags keep their colour inside a coloured line", ColourMode::Colour, {"\x1b[92m[VKR]x[WARN]\x1b[0m"},
+        RenderCase{"tags keep their colour inside a coloured line",
+                   ColourMode::Colour,
+                   {"\x1b[92m[VKR]x[WARN]\x1b[0m"},
                    {{"[VKR]", kOrange}, {"x", kGreen}, {"[WARN]", kRed}}},
-        RenderCase{"mono: sequences hidden, no colours, tags coloured", ColourMode::Mono,
-                   {"\x1b[1;92mI/main [VKR]\x1b[0m\n"}, {{"I/main ", {}}, {"[VKR]", kOrange}, {"\n", {}}}},
-        RenderCase{"raw: sequences shown, tags coloured", ColourMode::Raw, {"\x1b[92m[WARN]\x1b[0m"},
+        RenderCase{"mono: sequences hidden, no colours, tags coloured",
+                   ColourMode::Mono,
+                   {"\x1b[1;92mI/main [VKR]\x1b[0m\n"},
+                   {{"I/main ", {}}, {"[VKR]", kOrange}, {"\n", {}}}},
+        RenderCase{"raw: sequences shown, tags coloured",
+                   ColourMode::Raw,
+                   {"\x1b[92m[WARN]\x1b[0m"},
                    {{"\x1b[92m", {}}, {"[WARN]", kRed}, {"\x1b[0m", {}}}}),
     test::NameFromDescription());
 
@@ -273,16 +300,17 @@ TEST_P(ConsolePaneLines, ShowsLinesAsPrinted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Joining, ConsolePaneLines,
-    testing::Values(
-        LinesCase{"a line in two chunks is one line", {"I/ma", "in: hi\n"}, "I/main: hi\n"},
-        LinesCase{"no empty line between chunks", {"A\r\n", "B\r\n", "C"}, "A\nB\nC"},
-        LinesCase{"a lone return rewrites the line", {"Downloading 10%\rDownloading 55%"}, "Downloading 55%"},
-        LinesCase{"a shorter rewrite leaves the rest standing", {"abcdef\rXY"}, "XYcdef"},
-        LinesCase{"a rewrite spread over chunks", {"abc\r", "xy", "z1234\n", "next"}, "xyz1234\nnext"},
-        LinesCase{"a rewrite touches only the last line", {"one\ntwo\rTWO"}, "one\nTWO"},
-        LinesCase{"return and line feed split across chunks", {"A\r", "\nB"}, "A\nB"},
-        LinesCase{"messages and output each on lines of their own",
-                  {"A\n", "\r\n[VKR]x", "B", "\r\n[WARN]y", "\r\n[VKR]z"}, "A\n[VKR]x\nB\n[WARN]y\n[VKR]z"}),
+    testing::Values(LinesCase{"a line in two chunks is one line", {"I/ma", "in: hi\n"}, "I/main: hi\n"},
+                    LinesCase{"no empty line between chunks", {"A\r\n", "B\r\n", "C"}, "A\nB\nC"},
+                    LinesCase{
+                        "a lone return rewrites the line", {"Downloading 10%\rDownloading 55%"}, "Downloading 55%"},
+                    LinesCase{"a shorter rewrite leaves the rest standing", {"abcdef\rXY"}, "XYcdef"},
+                    LinesCase{"a rewrite spread over chunks", {"abc\r", "xy", "z1234\n", "next"}, "xyz1234\nnext"},
+                    LinesCase{"a rewrite touches only the last line", {"one\ntwo\rTWO"}, "one\nTWO"},
+                    LinesCase{"return and line feed split across chunks", {"A\r", "\nB"}, "A\nB"},
+                    LinesCase{"messages and output each on lines of their own",
+                              {"A\n", "\r\n[VKR]x", "B", "\r\n[WARN]y", "\r\n[VKR]z"},
+                              "A\n[VKR]x\nB\n[WARN]y\n[VKR]z"}),
     test::NameFromDescription());
 
 std::string ColouredLine(int index) {

@@ -67,8 +67,9 @@ TEST_F(DownloadWindowTest, StartsWithItsLabelsAndButtons) {
     EXPECT_EQ(window.windowTitle(), "Download");
     EXPECT_TRUE(window.isModal());
     const std::vector<std::pair<const char*, const char*>> labels = {
-        {"透明标签1", "下载地址："}, {"透明标签2", "暂时无直接下载对象"}, {"透明标签3", "下载进度："},
-        {"透明标签4", "00.00%"},     {"透明标签6", "下载列队："},         {"透明标签5", "0/0"},
+        {"透明标签1", "下载地址："}, {"透明标签2", "暂时无直接下载对象"},
+        {"透明标签3", "下载进度："}, {"透明标签4", "00.00%"},
+        {"透明标签6", "下载列队："}, {"透明标签5", "0/0"},
         {"透明标签7", "下载状态："}, {"透明标签8", "未完成"}};
     for (const auto& [name, text] : labels) EXPECT_EQ(LabelText(window, name), QString::fromUtf8(text)) << name;
     auto* download = window.findChild<QPushButton*>(QStringLiteral("按钮1"));

@@ -6,9 +6,9 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "tests/common/CaseName.h"
+#include "tests/common/DayLog.h"
 #include "tests/common/FakeServices.h"
 #include "tests/common/TempDir.h"
-#include "tests/common/DayLog.h"
 
 namespace vkr {
 namespace {
@@ -31,7 +31,7 @@ struct FirstRunCase {
     bool installed;
     bool hasCore;
     bool hasLogFolder;
-    std::vector<std::string> boxTitles;        // the title part of each box, in order
+    std::vector<std::string> boxTitles;  // the title part of each box, in order
     std::vector<std::string> logEntries;
 };
 
@@ -68,10 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FirstRunStart,
     testing::Values(
         // The two INFO lines are lost: the day folder cannot be made without "Log".
-        FirstRunCase{"fresh folder without Core", false, false, false, {"信息", "警告"},
+        FirstRunCase{"fresh folder without Core",
+                     false,
+                     false,
+                     false,
+                     {"信息", "警告"},
                      {"ERROR#VKR is not permitted to create new file"}},
         FirstRunCase{"fresh folder with Core", false, true, false, {"信息", "提示", "警告！请仔细阅读！"}, {}},
-        FirstRunCase{"fresh folder with a Log folder", false, true, true,
+        FirstRunCase{"fresh folder with a Log folder",
+                     false,
+                     true,
+                     true,
                      {"信息", "提示", "警告！请仔细阅读！"},
                      {"INFO#Velkorin started", "INFO#VKR未被安装，正在执行安装操作"}},
         FirstRunCase{"installed folder", true, false, true, {"信息"}, {"INFO#Velkorin started"}}),

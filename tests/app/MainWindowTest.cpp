@@ -14,9 +14,9 @@
 #include "app/ConsolePane.h"
 #include "app/TabControl.h"
 #include "platform/FileSystem.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/DayLog.h"
 #include "tests/common/QtTestSupport.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {
@@ -28,8 +28,8 @@ struct ControlCase {
     int page;
     const char* groupBox;  // nullptr: placed on the page itself
     const char* name;
-    QRect geometry;   // relative to the tab control (page layer) or its group box
-    const char* text; // caption or text; nullptr when the control has none to check
+    QRect geometry;    // relative to the tab control (page layer) or its group box
+    const char* text;  // caption or text; nullptr when the control has none to check
 };
 
 class MainWindowTest : public testing::Test {

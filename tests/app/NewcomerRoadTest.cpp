@@ -11,21 +11,21 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
 #include "app/Application.h"
 #include "app/ConsolePane.h"
 #include "app/MainWindow.h"
 #include "app/TabControl.h"
 #include "console/ConsoleHost.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/RunDirectory.h"
-#include "platform/FileSystem.h"
-#include "platform/CodePage.h"
-#include <nlohmann/json.hpp>
-#include "tests/common/FreePort.h"
-#include "tests/common/TempDir.h"
-#include "tests/common/StandinServer.h"
 #include "tests/common/DayLog.h"
+#include "tests/common/FreePort.h"
 #include "tests/common/QtTestSupport.h"
+#include "tests/common/StandinServer.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {

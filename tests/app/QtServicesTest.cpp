@@ -56,14 +56,18 @@ TEST(QtServices, EventPumpServesWhatArrivesWhileItWaits) {
     QObject receiver;
     std::atomic<bool> served = false;
     std::thread poster([&] {
-        QMetaObject::invokeMethod(&receiver, [&] { served = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &receiver, [&] { served = true; }, Qt::QueuedConnection);
     });
     poster.join();
     pump.ServePendingEvents(5000);  // the posted call ends the wait
     EXPECT_TRUE(served);
 
     served = false;
-    std::thread([&] { QtEventPump().ServePendingEvents(10); served = true; }).join();
+    std::thread([&] {
+        QtEventPump().ServePendingEvents(10);
+        served = true;
+    }).join();
     EXPECT_TRUE(served) << "off the UI thread it returns without touching the event loop";
 }
 

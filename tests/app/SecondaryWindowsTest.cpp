@@ -19,8 +19,8 @@
 #include "console/ProgramSettings.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/QtTestSupport.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {
@@ -51,24 +51,31 @@ protected:
 };
 
 TEST_F(SecondaryWindows, TaskWindowLayout) {
-    EXPECT_EQ(OpenThroughMenu(application.Window().TaskAction(), [](QDialog& window) {
-        EXPECT_EQ(window.windowTitle(), QStringLiteral("Task"));
-        EXPECT_EQ(window.geometry(), QRect(50, 50, 380, 164));
-        auto* label = Named<QLabel>(&window, "透明标签1");
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->geometry(), QRect(8, 8, 352, 32));
-        EXPECT_EQ(label->text(), QString::fromUtf8("键入的命令会已持久化储存的形式保存，在每次Mirai启动的时候会发送执行这些命令（一行一命令)"));
-        auto* commands = Named<QPlainTextEdit>(&window, "编辑框1");
-        ASSERT_NE(commands, nullptr);
-        EXPECT_EQ(commands->geometry(), QRect(8, 40, 360, 56));
-        EXPECT_TRUE(commands->toPlainText().isEmpty()) << "no task file yet";
-        auto* ok = Named<QPushButton>(&window, "按钮1");
-        auto* cancel = Named<QPushButton>(&window, "按钮2");
-        EXPECT_EQ(ok->geometry(), QRect(192, 96, 176, 32));
-        EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
-        EXPECT_EQ(cancel->geometry(), QRect(15, 96, 176, 32));
-        EXPECT_EQ(cancel->text(), QString::fromUtf8("取消"));
-    }), 1);
+    EXPECT_EQ(
+        OpenThroughMenu(
+            application.Window().TaskAction(),
+            [](QDialog& window) {
+                EXPECT_EQ(window.windowTitle(), QStringLiteral("Task"));
+                EXPECT_EQ(window.geometry(), QRect(50, 50, 380, 164));
+                auto* label = Named<QLabel>(&window, "透明标签1");
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(label->geometry(), QRect(8, 8, 352, 32));
+                EXPECT_EQ(
+                    label->text(),
+                    QString::fromUtf8(
+                        "键入的命令会已持久化储存的形式保存，在每次Mirai启动的时候会发送执行这些命令（一行一命令)"));
+                auto* commands = Named<QPlainTextEdit>(&window, "编辑框1");
+                ASSERT_NE(commands, nullptr);
+                EXPECT_EQ(commands->geometry(), QRect(8, 40, 360, 56));
+                EXPECT_TRUE(commands->toPlainText().isEmpty()) << "no task file yet";
+                auto* ok = Named<QPushButton>(&window, "按钮1");
+                auto* cancel = Named<QPushButton>(&window, "按钮2");
+                EXPECT_EQ(ok->geometry(), QRect(192, 96, 176, 32));
+                EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
+                EXPECT_EQ(cancel->geometry(), QRect(15, 96, 176, 32));
+                EXPECT_EQ(cancel->text(), QString::fromUtf8("取消"));
+            }),
+        1);
 }
 
 TEST_F(SecondaryWindows, TaskWindowStoresOnConfirmOnly) {
@@ -104,55 +111,58 @@ TEST_F(SecondaryWindows, TaskWindowNeverReplacesAnUnreadableFile) {
 }
 
 TEST_F(SecondaryWindows, SettingsWindowLayout) {
-    EXPECT_EQ(OpenThroughMenu(application.Window().SettingsAction(), [](QDialog& window) {
-        EXPECT_EQ(window.windowTitle(), QString::fromUtf8("设置"));
-        EXPECT_EQ(window.geometry(), QRect(50, 50, 406, 260));
-        auto* tabs = Named<TabControl>(&window, "选择夹1");
-        ASSERT_NE(tabs, nullptr);
-        EXPECT_EQ(tabs->geometry(), QRect(2, 3, 398, 229));
-        ASSERT_EQ(tabs->Bar()->count(), 3);
-        EXPECT_EQ(tabs->Bar()->tabText(0) + tabs->Bar()->tabText(1) + tabs->Bar()->tabText(2),
-                  QString::fromUtf8("渲染开发安全"));
-        struct Expected {
-            int page;
-            const char* parent;  // group box, or nullptr for the page itself
-            const char* name;
-            QRect geometry;
-            const char* text;
-        };
-        const std::vector<Expected> controls = {
-            {0, nullptr, "透明标签1", {6, 29, 56, 24}, "颜色渲染："},
-            {0, nullptr, "组合框1", {63, 30, 96, 20}, ""},
-            {0, nullptr, "透明标签2", {7, 60, 56, 24}, "最大行数："},
-            {0, nullptr, "编辑框1", {62, 59, 96, 24}, "10000"},
-            {1, nullptr, "透明标签3", {6, 25, 384, 24}, "本程序不是以“开发适用库”模式安装的"},
-            {1, nullptr, "按钮1", {335, 25, 32, 24}, "?"},
-            {2, nullptr, "分组框1", {6, 29, 136, 48}, "HTTP-API"},
-            {2, "分组框1", "选择框1", {8, 16, 96, 24}, "端口占用自检"},
-            {2, nullptr, "分组框2", {7, 84, 136, 49}, "VKR账户管理"},
-            {2, "分组框2", "选择框2", {8, 16, 96, 24}, "初始化自检"},
-            {2, nullptr, "透明标签4", {8, 24, 56, 24}, ""},
-            {2, nullptr, "选择框3", {8, 144, 240, 24}, "Mirai意外退出时自动重启"},
-            {2, nullptr, "按钮2", {310, 181, 88, 48}, "保存设置"},
-        };
-        for (const Expected& c : controls) {
-            QWidget* page = tabs->Page(c.page);
-            QWidget* parent = c.parent ? Named(page, c.parent) : page;
-            ASSERT_NE(parent, nullptr) << c.parent;
-            QWidget* control = Named(parent, c.name);
-            ASSERT_NE(control, nullptr) << c.name;
-            EXPECT_EQ(control->parentWidget(), parent) << c.name;
-            EXPECT_EQ(control->geometry(), c.geometry) << c.name;
-            EXPECT_EQ(test::CaptionOf(control), QString::fromUtf8(c.text)) << c.name;
-        }
-        auto* colours = Named<QComboBox>(tabs->Page(0), "组合框1");
-        ASSERT_EQ(colours->count(), 3);
-        EXPECT_EQ(colours->itemText(0) + colours->itemText(1) + colours->itemText(2), QString::fromUtf8("彩色单色原样"));
-        EXPECT_EQ(colours->currentIndex(), 0);
-        for (const char* name : {"选择框1", "选择框2", "选择框3"}) {
-            EXPECT_FALSE(Named<QCheckBox>(&window, name)->isChecked()) << name;
-        }
-    }), 1);
+    EXPECT_EQ(OpenThroughMenu(application.Window().SettingsAction(),
+                              [](QDialog& window) {
+                                  EXPECT_EQ(window.windowTitle(), QString::fromUtf8("设置"));
+                                  EXPECT_EQ(window.geometry(), QRect(50, 50, 406, 260));
+                                  auto* tabs = Named<TabControl>(&window, "选择夹1");
+                                  ASSERT_NE(tabs, nullptr);
+                                  EXPECT_EQ(tabs->geometry(), QRect(2, 3, 398, 229));
+                                  ASSERT_EQ(tabs->Bar()->count(), 3);
+                                  EXPECT_EQ(tabs->Bar()->tabText(0) + tabs->Bar()->tabText(1) + tabs->Bar()->tabText(2),
+                                            QString::fromUtf8("渲染开发安全"));
+                                  struct Expected {
+                                      int page;
+                                      const char* parent;  // group box, or nullptr for the page itself
+                                      const char* name;
+                                      QRect geometry;
+                                      const char* text;
+                                  };
+                                  const std::vector<Expected> controls = {
+                                      {0, nullptr, "透明标签1", {6, 29, 56, 24}, "颜色渲染："},
+                                      {0, nullptr, "组合框1", {63, 30, 96, 20}, ""},
+                                      {0, nullptr, "透明标签2", {7, 60, 56, 24}, "最大行数："},
+                                      {0, nullptr, "编辑框1", {62, 59, 96, 24}, "10000"},
+                                      {1, nullptr, "透明标签3", {6, 25, 384, 24}, "本程序不是以“开发适用库”模式安装的"},
+                                      {1, nullptr, "按钮1", {335, 25, 32, 24}, "?"},
+                                      {2, nullptr, "分组框1", {6, 29, 136, 48}, "HTTP-API"},
+                                      {2, "分组框1", "选择框1", {8, 16, 96, 24}, "端口占用自检"},
+                                      {2, nullptr, "分组框2", {7, 84, 136, 49}, "VKR账户管理"},
+                                      {2, "分组框2", "选择框2", {8, 16, 96, 24}, "初始化自检"},
+                                      {2, nullptr, "透明标签4", {8, 24, 56, 24}, ""},
+                                      {2, nullptr, "选择框3", {8, 144, 240, 24}, "Mirai意外退出时自动重启"},
+                                      {2, nullptr, "按钮2", {310, 181, 88, 48}, "保存设置"},
+                                  };
+                                  for (const Expected& c : controls) {
+                                      QWidget* page = tabs->Page(c.page);
+                                      QWidget* parent = c.parent ? Named(page, c.parent) : page;
+                                      ASSERT_NE(parent, nullptr) << c.parent;
+                                      QWidget* control = Named(parent, c.name);
+                                      ASSERT_NE(control, nullptr) << c.name;
+                                      EXPECT_EQ(control->parentWidget(), parent) << c.name;
+                                      EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+                                      EXPECT_EQ(test::CaptionOf(control), QString::fromUtf8(c.text)) << c.name;
+                                  }
+                                  auto* colours = Named<QComboBox>(tabs->Page(0), "组合框1");
+                                  ASSERT_EQ(colours->count(), 3);
+                                  EXPECT_EQ(colours->itemText(0) + colours->itemText(1) + colours->itemText(2),
+                                            QString::fromUtf8("彩色单色原样"));
+                                  EXPECT_EQ(colours->currentIndex(), 0);
+                                  for (const char* name : {"选择框1", "选择框2", "选择框3"}) {
+                                      EXPECT_FALSE(Named<QCheckBox>(&window, name)->isChecked()) << name;
+                                  }
+                              }),
+              1);
 }
 
 TEST_F(SecondaryWindows, SavedSettingsAreStoredShownAgainAndAppliedAtOnce) {
@@ -189,9 +199,8 @@ TEST_F(SecondaryWindows, SavedSettingsAreStoredShownAgainAndAppliedAtOnce) {
 }
 
 TEST_F(SecondaryWindows, ClosingWithoutSavingStoresNothing) {
-    OpenThroughMenu(application.Window().SettingsAction(), [](QDialog& window) {
-        Named<QCheckBox>(&window, "选择框1")->setChecked(true);
-    });
+    OpenThroughMenu(application.Window().SettingsAction(),
+                    [](QDialog& window) { Named<QCheckBox>(&window, "选择框1")->setChecked(true); });
     EXPECT_EQ(ProgramSettings::Load(run.path()).state, ProgramSettings::FileState::Missing);
     EXPECT_FALSE(application.Routine().Settings().portSelfCheck);
 }
@@ -220,9 +229,8 @@ TEST(SettingsFile, UnreadableAtStartUpIsReportedOnceAndNeverReplaced) {
 }
 
 TEST_F(SecondaryWindows, QuestionMarkExplainsTheDevelopmentMode) {
-    OpenThroughMenu(application.Window().SettingsAction(), [](QDialog& window) {
-        Named<QPushButton>(&window, "按钮1")->click();
-    });
+    OpenThroughMenu(application.Window().SettingsAction(),
+                    [](QDialog& window) { Named<QPushButton>(&window, "按钮1")->click(); });
     const std::vector<ShownMessage> shown = application.Dialogs().ShownMessages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(Cp936ToUtf8(shown[0].title), "信息：");

@@ -1,9 +1,9 @@
 #pragma once
 // Shared by the GUI tests: finding named controls and waiting for queued UI
 // work without spinning.
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
 
 namespace vkr::test {
 

@@ -16,9 +16,10 @@ constexpr std::string_view kHeadEnd = "\r\n\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 
 RecordingServer::Responder FixedAnswer(const ServerAnswer& answer) {
-    const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) +
-                              " X\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: " +
-                              std::to_string(answer.body.size()) + "\r\n\r\n" + answer.body;
+    const std::string reply =
+        "HTTP/1.1 " + std::to_string(answer.status) +
+        " X\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: " + std::to_string(answer.body.size()) +
+        "\r\n\r\n" + answer.body;
     auto served = std::make_shared<std::atomic<size_t>>(0);
     return [reply, served, answer](const std::string&) -> std::optional<std::string> {
         if (answer.silent && ++*served > answer.answeredBeforeSilence) return std::nullopt;
@@ -44,8 +45,10 @@ RecordingServer::Recorded Parse(std::string raw) {
         size_t end = head.find(kLineEnd, start);
         if (end == std::string::npos) end = head.size();
         std::string line = head.substr(start, end - start);
-        if (first) request.requestLine = std::move(line);
-        else request.headers.push_back(std::move(line));
+        if (first)
+            request.requestLine = std::move(line);
+        else
+            request.headers.push_back(std::move(line));
         start = end + kLineEnd.size();
     }
     request.raw = std::move(raw);

@@ -48,8 +48,7 @@ public:
     size_t ConnectionCount() const;
 
     // A complete answer that closes the connection after it.
-    static std::string Answer(const std::string& statusLine, const std::string& headerLines,
-                              const std::string& body);
+    static std::string Answer(const std::string& statusLine, const std::string& headerLines, const std::string& body);
 
 private:
     void AcceptLoop();

@@ -16,7 +16,8 @@ void WriteSettings(const std::filesystem::path& dir, int port, const std::string
                    const std::string& extraLines) {
     std::filesystem::path folder = dir / "config" / "net.mamoe.mirai-api-http";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "setting.yml") << "host: 127.0.0.1\nport: " << port << "\nauthKey: " << authKey << "\n" << extraLines;
+    std::ofstream(folder / "setting.yml") << "host: 127.0.0.1\nport: " << port << "\nauthKey: " << authKey << "\n"
+                                          << extraLines;
 }
 
 StandinProcess::StandinProcess(const std::filesystem::path& dir, const Env& env, std::vector<std::string> args) {

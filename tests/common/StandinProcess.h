@@ -25,8 +25,7 @@ public:
     using Env = std::map<std::string, std::string>;
 
     // Starts `java -cp "./libs/*" <main class>` (or the given arguments) in dir.
-    StandinProcess(const std::filesystem::path& dir, const Env& env = {},
-                   std::vector<std::string> args = {});
+    StandinProcess(const std::filesystem::path& dir, const Env& env = {}, std::vector<std::string> args = {});
     ~StandinProcess();
     StandinProcess(const StandinProcess&) = delete;
     StandinProcess& operator=(const StandinProcess&) = delete;
@@ -35,8 +34,7 @@ public:
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10),
                        size_t from = 0);
     // True once stdout holds text at least count times.
-    bool WaitForCount(const std::string& text, int count,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool WaitForCount(const std::string& text, int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::string Output();
     std::string Errors();
 

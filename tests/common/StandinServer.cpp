@@ -31,8 +31,8 @@ std::vector<StandinServer::Recorded> StandinServer::Requests() const {
     for (std::string line; std::getline(in, line);) {
         const auto item = nlohmann::json::parse(line, nullptr, false);
         if (item.is_discarded()) continue;
-        requests.push_back({item.value("method", ""), item.value("path", ""), item.value("query", ""),
-                            item.value("body", "")});
+        requests.push_back(
+            {item.value("method", ""), item.value("path", ""), item.value("query", ""), item.value("body", "")});
     }
     return requests;
 }

@@ -23,8 +23,8 @@ public:
     struct Options {
         std::string authKey = kAuthKey;
         std::optional<std::int64_t> botQq = kBotQq;  // none: the first verify binds the bot
-        std::string extraSettings;  // lines appended to setting.yml, each ending in "\n"
-        StandinProcess::Env env;  // wins over the stand-in settings the server sets itself
+        std::string extraSettings;                   // lines appended to setting.yml, each ending in "\n"
+        StandinProcess::Env env;                     // wins over the stand-in settings the server sets itself
     };
 
     struct Recorded {

@@ -61,17 +61,20 @@ protected:
 struct CommandCase {
     std::string input;
     bool reachesMirai;
-    std::string paneShows;                // "" when the case shows nothing of its own; a message's
-                                          // leading "\r\n" is left out after a finished line
-    std::optional<std::string> account;   // the Account line's raw value, when it is set
-    std::string logShows = "";            // a relaunch empties the pane: its log tells
+    std::string paneShows;               // "" when the case shows nothing of its own; a message's
+                                         // leading "\r\n" is left out after a finished line
+    std::optional<std::string> account;  // the Account line's raw value, when it is set
+    std::string logShows = "";           // a relaunch empties the pane: its log tells
 };
 
 TEST_F(CommandHandlerTest, EachLineRunsItsCommandOrReachesMirai) {
     const std::string doubleByte = Utf8ToCp936("张");
     const std::vector<CommandCase> cases = {
-        {"vkr help", false, "[VKR]vkr help   Get Help from VKR\r\n[VKR]vkr getServerKey/gerServerPort/getServerIP"
-                            "   Get Information about HTTPApi\r\n[VKR]vkr start   Start VKR", {}},
+        {"vkr help",
+         false,
+         "[VKR]vkr help   Get Help from VKR\r\n[VKR]vkr getServerKey/gerServerPort/getServerIP"
+         "   Get Information about HTTPApi\r\n[VKR]vkr start   Start VKR",
+         {}},
         {"vkr help ", true, "", {}},
         {"vkr Help", true, "", {}},
         {"VKR start", true, "", {}},
@@ -125,11 +128,17 @@ TEST_F(CommandHandlerTest, APastedTextRunsLineByLine) {
         std::string reachesMirai;
         std::optional<std::string> account;
     } cases[] = {
-        {"account then sections", "vkr setQQ 1\r\n[Evil]\r\nx=1", {"vkr setQQ 1", "[Evil]", "x=1"},
-         "[Evil]\r\nx=1\r\n", "1"},
+        {"account then sections",
+         "vkr setQQ 1\r\n[Evil]\r\nx=1",
+         {"vkr setQQ 1", "[Evil]", "x=1"},
+         "[Evil]\r\nx=1\r\n",
+         "1"},
         {"bare line feeds, final break", "say a\nsay b\n", {"say a", "say b"}, "say a\r\nsay b\r\n", {}},
-        {"carriage returns, empty line kept", "vkr getServerIP\r\rsay c", {"vkr getServerIP", "", "say c"},
-         "\r\nsay c\r\n", {}},
+        {"carriage returns, empty line kept",
+         "vkr getServerIP\r\rsay c",
+         {"vkr getServerIP", "", "say c"},
+         "\r\nsay c\r\n",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

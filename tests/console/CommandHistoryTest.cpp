@@ -20,8 +20,8 @@ TEST(CommandHistory, UpAndDownWalkTheEnteredLinesAndReturnToTheDraft) {
     CommandHistory history;
     for (const char* line : {"first", "second", "", "second", "third"}) history.Add(line);
     EXPECT_EQ(Walk(history, "uuuuddddd"),
-              (std::vector<std::optional<std::string>>{"third", "second", "first", "first", "second", "third",
-                                                       "draft", std::nullopt, std::nullopt}))
+              (std::vector<std::optional<std::string>>{"third", "second", "first", "first", "second", "third", "draft",
+                                                       std::nullopt, std::nullopt}))
         << "empty and repeated lines are not kept; the oldest stays put";
 }
 

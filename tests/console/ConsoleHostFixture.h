@@ -57,7 +57,6 @@ inline std::filesystem::path SettingsFile(const std::filesystem::path& runDir) {
     return runDir / "config" / "net.mamoe.mirai-api-http" / "setting.yml";
 }
 
-
 inline std::string SettingsText(int port, const std::string& key) {
     return "cors:\n  - '*'\nhost: 127.0.0.1\nport: " + std::to_string(port) + "\nauthKey: " + key +
            "\ncacheSize: 4096\nenableWebsocket: false\n";

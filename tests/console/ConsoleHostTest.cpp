@@ -19,8 +19,10 @@ namespace {
 using fixture::ConsoleHostFixture;
 
 const std::string kEsc = "\x1b";
-const std::string kStartLine = "I/net.mamoe.mirai-api-http: Starting Mirai HTTP Server in 0.0.0.0:8080" + kEsc + "[0m" + kEsc + "[m\n";
-const std::string kKeyLine = "I/Mirai HTTP API: Http api server is running with authKey: INITKEYabc12345" + kEsc + "[0m" + kEsc + "[m\n";
+const std::string kStartLine =
+    "I/net.mamoe.mirai-api-http: Starting Mirai HTTP Server in 0.0.0.0:8080" + kEsc + "[0m" + kEsc + "[m\n";
+const std::string kKeyLine =
+    "I/Mirai HTTP API: Http api server is running with authKey: INITKEYabc12345" + kEsc + "[0m" + kEsc + "[m\n";
 
 struct PaneCase {
     const char* name;
@@ -29,7 +31,6 @@ struct PaneCase {
 };
 
 void PrintTo(const PaneCase& c, std::ostream* out) { *out << c.name; }
-
 
 class ReadServerAddressTest : public ::testing::TestWithParam<PaneCase> {};
 
@@ -42,17 +43,18 @@ TEST_P(ReadServerAddressTest, CutsValuesOutOfThePane) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panes, ReadServerAddressTest,
-    ::testing::Values(
-        PaneCase{"BothLines", "\r\n" + kStartLine + kKeyLine, {"0.0.0.0", "8080", "INITKEYabc12345"}},
-        PaneCase{"KeyWithoutEscapeLosesItsLastCharacter",
-                 "Http api server is running with authKey: SECRETKEY[0m", {"", "", "SECRETKE"}},
-        PaneCase{"FirstOfTwoStartLinesCounts",
-                 "Starting Mirai HTTP Server in 1.2.3.4:1111" + kEsc + "[0m\r\n" + kStartLine,
-                 {"1.2.3.4", "1111", ""}},
-        PaneCase{"SecondColonEndsThePort",
-                 "Starting Mirai HTTP Server in host:9000:x" + kEsc + "[0m", {"host", "900", ""}},
-        PaneCase{"StartLineWithoutItsEnd", "Starting Mirai HTTP Server in 0.0.0.0:8080", {"", "", ""}},
-        PaneCase{"NothingYet", "[VKR]VKR Start...", {"", "", ""}}),
+    ::testing::Values(PaneCase{"BothLines", "\r\n" + kStartLine + kKeyLine, {"0.0.0.0", "8080", "INITKEYabc12345"}},
+                      PaneCase{"KeyWithoutEscapeLosesItsLastCharacter",
+                               "Http api server is running with authKey: SECRETKEY[0m",
+                               {"", "", "SECRETKE"}},
+                      PaneCase{"FirstOfTwoStartLinesCounts",
+                               "Starting Mirai HTTP Server in 1.2.3.4:1111" + kEsc + "[0m\r\n" + kStartLine,
+                               {"1.2.3.4", "1111", ""}},
+                      PaneCase{"SecondColonEndsThePort",
+                               "Starting Mirai HTTP Server in host:9000:x" + kEsc + "[0m",
+                               {"host", "900", ""}},
+                      PaneCase{"StartLineWithoutItsEnd", "Starting Mirai HTTP Server in 0.0.0.0:8080", {"", "", ""}},
+                      PaneCase{"NothingYet", "[VKR]VKR Start...", {"", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Output arrives in chunks cut anywhere: feed every split. The bind failure
@@ -218,7 +220,8 @@ TEST_F(ConsoleHostTest, TakenPortGivesOneMessageAfterTheClosingLines) {
     std::vector<fixture::ShownMessage> shown = dialogs_.Messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, Utf8ToCp936("警告---无法运行"));
-    EXPECT_EQ(shown[0].text, Utf8ToCp936("HTTP-api运行异常，已存在运行的端口，疑似为多开\r\n输入vkr fixhttp尝试修复问题"));
+    EXPECT_EQ(shown[0].text,
+              Utf8ToCp936("HTTP-api运行异常，已存在运行的端口，疑似为多开\r\n输入vkr fixhttp尝试修复问题"));
     EXPECT_NE(TodaysLog().find("#WARN#E/Mirai HTTP API: java.net.BindException: Address already in use: bind\r\n"),
               std::string::npos);
     EXPECT_EQ(host_->Server().port, std::to_string(port_)) << "the start line is still read";

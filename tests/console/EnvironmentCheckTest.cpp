@@ -17,11 +17,10 @@ struct JavaCase {
     const char* name;
     std::optional<std::string> version;  // nullopt: no java on PATH
     bool accepted;
-    std::string versionOutputHolds;      // part of the logged output when refused
+    std::string versionOutputHolds;  // part of the logged output when refused
 };
 
 void PrintTo(const JavaCase& c, std::ostream* out) { *out << c.name; }
-
 
 class EnvironmentCheckTest : public fixture::ConsoleHostFixture, public ::testing::WithParamInterface<JavaCase> {
 protected:
@@ -48,7 +47,8 @@ TEST_P(EnvironmentCheckTest, TellsWhetherJava15_0_2IsInstalled) {
     EXPECT_EQ(shown[0].title, Utf8ToCp936("提示"));
     const std::string log = TodaysLog();
     if (c.accepted) {
-        EXPECT_EQ(shown[0].text, Utf8ToCp936("环境检测正常，请执行安装操作或者继续检测错误\r\n若仍然无法发现错误请联系作者"));
+        EXPECT_EQ(shown[0].text,
+                  Utf8ToCp936("环境检测正常，请执行安装操作或者继续检测错误\r\n若仍然无法发现错误请联系作者"));
         EXPECT_TRUE(dialogs_.Clipboard().empty());
         EXPECT_EQ(log, "");
         return;
@@ -64,13 +64,12 @@ TEST_P(EnvironmentCheckTest, TellsWhetherJava15_0_2IsInstalled) {
     EXPECT_NE(log.find(c.versionOutputHolds, debug), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, EnvironmentCheckTest,
-    ::testing::Values(JavaCase{"Exact", "15.0.2", true, ""},
-                      JavaCase{"LongerVersionContainingIt", "15.0.20", true, ""},
-                      JavaCase{"Older", "15.0.1", false, "openjdk version \"15.0.1\""},
-                      JavaCase{"NoJava", std::nullopt, false, "java"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Versions, EnvironmentCheckTest,
+                         ::testing::Values(JavaCase{"Exact", "15.0.2", true, ""},
+                                           JavaCase{"LongerVersionContainingIt", "15.0.20", true, ""},
+                                           JavaCase{"Older", "15.0.1", false, "openjdk version \"15.0.1\""},
+                                           JavaCase{"NoJava", std::nullopt, false, "java"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using EnvironmentCheckClose = fixture::ConsoleHostFixture;
 

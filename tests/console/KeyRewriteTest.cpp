@@ -25,13 +25,12 @@ protected:
 
 struct RefusedCase {
     const char* name;
-    std::string serverKey;              // what the last launch reported
-    std::optional<std::string> file;    // nullopt: no settings file
-    std::string told;                   // part of the pane's warning
+    std::string serverKey;            // what the last launch reported
+    std::optional<std::string> file;  // nullopt: no settings file
+    std::string told;                 // part of the pane's warning
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
-
 
 class KeyRewriteRefusalTest : public KeyRewriteTest, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -101,15 +100,16 @@ TEST_P(KeyRewriteKeyTest, RewritesEveryKeyLineAndTheRestartedMiraiReportsTheNewK
     EXPECT_EQ(host_->Server().key, Utf8ToCp936(c.newKey));
     EXPECT_EQ(host_->Server().port, std::to_string(port));
     EXPECT_EQ(fixture::JavaProcessesIn(runDir_).size(), 1u);
-    EXPECT_TRUE(pane_.Text().ends_with(
-        "\r\n[VKR]New ServerKey has been set!Please protect your ServerKey carefully."
-        "\r\n[WARN]Use 'vkr getServerKey' to get new SevrerKey."));
+    EXPECT_TRUE(
+        pane_.Text().ends_with("\r\n[VKR]New ServerKey has been set!Please protect your ServerKey carefully."
+                               "\r\n[WARN]Use 'vkr getServerKey' to get new SevrerKey."));
     EXPECT_EQ(view_.States().back(), true);
 
     const std::string log = TodaysLog();
     size_t at = 0;
-    for (const char* line : {"#NOTICE#Ban The input box", "#NOTICE#Edited new ServerKey", "#NOTICE#pipe has been closed.",
-                             "#INFO#vkr started.", "#INFO#VKR restarted", "#INFO#Refresh new ServerKey"}) {
+    for (const char* line :
+         {"#NOTICE#Ban The input box", "#NOTICE#Edited new ServerKey", "#NOTICE#pipe has been closed.",
+          "#INFO#vkr started.", "#INFO#VKR restarted", "#INFO#Refresh new ServerKey"}) {
         at = log.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << " in order in\n" << log;
     }

@@ -3,8 +3,8 @@
 // scheduler and clock), and the restart policy and helpers they rely on.
 #include "console/LaunchRoutine.h"
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -49,17 +49,17 @@ constexpr std::uint64_t kMinute = 60 * 1000;
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, RestartPolicyTest,
-    ::testing::Values(
-        PolicyCase{"FiveQuickEndsThenGiveUp",
-                   {0, 1, 2, 3, 4, 5, 6},
-                   {5000, 10000, 20000, 40000, 80000, std::nullopt, std::nullopt}},
-        PolicyCase{"EndsEveryThreeMinutesReachTheCap",
-                   {0, 3 * kMinute, 6 * kMinute, 9 * kMinute, 12 * kMinute, 15 * kMinute, 18 * kMinute, 21 * kMinute},
-                   {5000, 10000, 20000, 40000, 80000, 160000, 300000, 300000}},
-        PolicyCase{"TenQuietMinutesStartAfresh", {0, 1000, 1000 + 10 * kMinute}, {5000, 10000, 5000}},
-        PolicyCase{"GivingUpLastsUntilTheWindowHasRoom",
-                   {0, 0, 0, 0, 0, 9 * kMinute, 10 * kMinute},
-                   {5000, 10000, 20000, 40000, 80000, std::nullopt, 5000}}),
+    ::testing::Values(PolicyCase{"FiveQuickEndsThenGiveUp",
+                                 {0, 1, 2, 3, 4, 5, 6},
+                                 {5000, 10000, 20000, 40000, 80000, std::nullopt, std::nullopt}},
+                      PolicyCase{"EndsEveryThreeMinutesReachTheCap",
+                                 {0, 3 * kMinute, 6 * kMinute, 9 * kMinute, 12 * kMinute, 15 * kMinute, 18 * kMinute,
+                                  21 * kMinute},
+                                 {5000, 10000, 20000, 40000, 80000, 160000, 300000, 300000}},
+                      PolicyCase{"TenQuietMinutesStartAfresh", {0, 1000, 1000 + 10 * kMinute}, {5000, 10000, 5000}},
+                      PolicyCase{"GivingUpLastsUntilTheWindowHasRoom",
+                                 {0, 0, 0, 0, 0, 9 * kMinute, 10 * kMinute},
+                                 {5000, 10000, 20000, 40000, 80000, std::nullopt, 5000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MarkerWatch, SeesTheMarkerWhereverTheTextIsCut) {
@@ -89,15 +89,14 @@ class ReadPortTest : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(ReadPortTest, ReadsTheTopLevelPort) { EXPECT_EQ(PortSelfCheck::ReadPort(GetParam().text), GetParam().port); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, ReadPortTest,
-    ::testing::Values(PortCase{"Plain", "host: 0.0.0.0\nport: 8080\nauthKey: x\n", 8080},
-                      PortCase{"WindowsBreaks", "host: 0.0.0.0\r\nport: 18080\r\n", 18080},
-                      PortCase{"NestedPortIgnored", "report:\n  port: 1\nport: 2\n", 2},
-                      PortCase{"Missing", "host: 0.0.0.0\n", std::nullopt},
-                      PortCase{"NotANumber", "port: eighty\n", std::nullopt},
-                      PortCase{"OutOfRange", "port: 70000\n", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, ReadPortTest,
+                         ::testing::Values(PortCase{"Plain", "host: 0.0.0.0\nport: 8080\nauthKey: x\n", 8080},
+                                           PortCase{"WindowsBreaks", "host: 0.0.0.0\r\nport: 18080\r\n", 18080},
+                                           PortCase{"NestedPortIgnored", "report:\n  port: 1\nport: 2\n", 2},
+                                           PortCase{"Missing", "host: 0.0.0.0\n", std::nullopt},
+                                           PortCase{"NotANumber", "port: eighty\n", std::nullopt},
+                                           PortCase{"OutOfRange", "port: 70000\n", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The routine on the real host ------------------------------------------
 

@@ -26,9 +26,7 @@ protected:
         ASSERT_TRUE(WriteWholeFile(path, bytes));
     }
     // A folder where the file should be: it exists, and reading it fails.
-    void MakeUnreadable(const std::filesystem::path& path) {
-        std::filesystem::create_directories(path / "inside");
-    }
+    void MakeUnreadable(const std::filesystem::path& path) { std::filesystem::create_directories(path / "inside"); }
 
     test::TempDir dir_;
 };
@@ -102,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"LimitWithText", "MaxLines=12abc\r\n", {ColourMode::Colour, 10000}, false},
                       ValueCase{"LimitTooLarge", "MaxLines=99999999999\r\n", {ColourMode::Colour, 10000}, false},
                       ValueCase{"UnknownColourMode", "ColourMode=Sepia\r\n", {ColourMode::Colour, 10000}, false},
-                      ValueCase{"KeysInAnyCase", "colourmode=Mono\r\nautorestart=1\r\n", {ColourMode::Mono, 10000}, true},
+                      ValueCase{
+                          "KeysInAnyCase", "colourmode=Mono\r\nautorestart=1\r\n", {ColourMode::Mono, 10000}, true},
                       ValueCase{"SwitchNeitherOneNorZero", "AutoRestart=yes\r\n", {ColourMode::Colour, 10000}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -128,16 +127,14 @@ class TaskTextTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(TaskTextTest, SplitsIntoLines) { EXPECT_EQ(TaskList::FromText(GetParam().text).Lines(), GetParam().lines); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TaskTextTest,
-    ::testing::Values(SplitCase{"Empty", "", {}},
-                      SplitCase{"OneLine", "help", {"help"}},
-                      SplitCase{"WindowsBreaks", "a\r\nb", {"a", "b"}},
-                      SplitCase{"UnixBreaks", "a\nb\n", {"a", "b"}},
-                      SplitCase{"OldMacBreaks", "a\rb", {"a", "b"}},
-                      SplitCase{"EmptyLinesKept", "a\r\n\r\nb", {"a", "", "b"}},
-                      SplitCase{"SpacesKept", " say hi \r\n", {" say hi "}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TaskTextTest,
+                         ::testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"OneLine", "help", {"help"}},
+                                           SplitCase{"WindowsBreaks", "a\r\nb", {"a", "b"}},
+                                           SplitCase{"UnixBreaks", "a\nb\n", {"a", "b"}},
+                                           SplitCase{"OldMacBreaks", "a\rb", {"a", "b"}},
+                                           SplitCase{"EmptyLinesKept", "a\r\n\r\nb", {"a", "", "b"}},
+                                           SplitCase{"SpacesKept", " say hi \r\n", {" say hi "}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramFilesTest, TaskFileHoldsOneCommandALineInCp936) {
     const std::string chinese = Utf8ToCp936("say 你好");

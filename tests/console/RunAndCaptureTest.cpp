@@ -29,7 +29,7 @@ TEST(RunAndCapture, CapturesEverythingTheCommandWrote) {
         {"echo out; echo err >&2; echo out again", "out\nerr\nout again\n"},  // one pipe, in order
         {"exit 3", ""},
         {R"(printf '\344\275\240\345\245\275')", "\xC4\xE3\xBA\xC3"},  // UTF-8 in, CP936 out
-        {R"(printf 'cut\0here')", "cut"},                             // a zero byte ends the piece
+        {R"(printf 'cut\0here')", "cut"},                              // a zero byte ends the piece
         {"echo \xC4\xE3", "\xC4\xE3\n"},                               // the command itself is CP936
     };
     for (const Case& c : cases) {

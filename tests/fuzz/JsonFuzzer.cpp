@@ -30,29 +30,29 @@ void ApplyToDocument(vkr::JsonDocument& document, int operation, const std::stri
     std::vector<std::string> names;
     std::string resolved = path;
     switch (operation) {
-    case 0: document.SetValue(path, value, flag); break;
-    case 1: document.SetJson(path, value); break;
-    case 2: document.ResolvePath(resolved); break;
-    case 3: document.TypeOf(path); break;
-    case 4: {
-        std::string text = document.GetText(path, true);
-        if (!text.empty()) RequireValidJson(text, "GetText");
-        break;
-    }
-    case 5: document.MemberNames(names, path); break;
-    case 6: document.Count(path); break;
-    case 7: document.GetObject(path).ToText(); break;
-    case 8: document.Push(value, path, flag); break;
-    case 9: document.GetElementObject(index, path).ToText(); break;
-    case 10: document.GetElementText(index, path, flag); break;
-    case 11: document.SetElement(index, path, value, flag); break;
-    case 12: document.RemoveElement(index, path); break;
-    case 13: document.Remove(path); break;
-    case 14: document.SetNumber(path, index * 1.25); break;
-    case 15: document.SetLong(path, static_cast<std::int64_t>(index) << 33); break;
-    case 16: document.GetNumber(path); break;
-    case 17: document.EvalText(path); break;
-    default: document.GetText(path); break;
+        case 0: document.SetValue(path, value, flag); break;
+        case 1: document.SetJson(path, value); break;
+        case 2: document.ResolvePath(resolved); break;
+        case 3: document.TypeOf(path); break;
+        case 4: {
+            std::string text = document.GetText(path, true);
+            if (!text.empty()) RequireValidJson(text, "GetText");
+            break;
+        }
+        case 5: document.MemberNames(names, path); break;
+        case 6: document.Count(path); break;
+        case 7: document.GetObject(path).ToText(); break;
+        case 8: document.Push(value, path, flag); break;
+        case 9: document.GetElementObject(index, path).ToText(); break;
+        case 10: document.GetElementText(index, path, flag); break;
+        case 11: document.SetElement(index, path, value, flag); break;
+        case 12: document.RemoveElement(index, path); break;
+        case 13: document.Remove(path); break;
+        case 14: document.SetNumber(path, index * 1.25); break;
+        case 15: document.SetLong(path, static_cast<std::int64_t>(index) << 33); break;
+        case 16: document.GetNumber(path); break;
+        case 17: document.EvalText(path); break;
+        default: document.GetText(path); break;
     }
 }
 
@@ -60,25 +60,25 @@ void ApplyToView(vkr::JsonView& view, int operation, const std::string& path, co
                  bool flag) {
     std::vector<std::string> names;
     switch (operation) {
-    case 0: view.SetValue(path, value, flag); break;
-    case 1: view.SetJson(path, value); break;
-    case 2: view.Exists(path); break;
-    case 3: view.TypeOf(path); break;
-    case 4: view.GetText(path, flag); break;
-    case 5: view.MemberNames(names, path); break;
-    case 6: view.Count(path); break;
-    case 7: view.GetObject(path).ToText(); break;
-    case 8: view.Push(value, path, flag); break;
-    case 9: view.GetElementObject(index, path).ToText(); break;
-    case 10: view.GetElementText(index, path, flag); break;
-    case 11: view.SetElement(index, value, flag); break;
-    case 12: view.RemoveElement(index); break;
-    case 13: view.RemovePathElement(path); break;
-    case 14: view.SetNumber(path, index * 1.25); break;
-    case 15: view.SetRoot(value, flag); break;
-    case 16: view.GetNumber(path); break;
-    case 17: view.Reset(index % 7); break;
-    default: view.GetJson(path); break;
+        case 0: view.SetValue(path, value, flag); break;
+        case 1: view.SetJson(path, value); break;
+        case 2: view.Exists(path); break;
+        case 3: view.TypeOf(path); break;
+        case 4: view.GetText(path, flag); break;
+        case 5: view.MemberNames(names, path); break;
+        case 6: view.Count(path); break;
+        case 7: view.GetObject(path).ToText(); break;
+        case 8: view.Push(value, path, flag); break;
+        case 9: view.GetElementObject(index, path).ToText(); break;
+        case 10: view.GetElementText(index, path, flag); break;
+        case 11: view.SetElement(index, value, flag); break;
+        case 12: view.RemoveElement(index); break;
+        case 13: view.RemovePathElement(path); break;
+        case 14: view.SetNumber(path, index * 1.25); break;
+        case 15: view.SetRoot(value, flag); break;
+        case 16: view.GetNumber(path); break;
+        case 17: view.Reset(index % 7); break;
+        default: view.GetJson(path); break;
     }
 }
 

@@ -30,8 +30,10 @@ TEST_P(CommandLineOptions, AnswerAndExitCode) {
     options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY"};
     const test::Finished finished = test::RunToEnd(options);
     EXPECT_EQ(finished.exitCode, row.exitCode) << finished.output << finished.errors;
-    for (const std::string& text : row.outputHas) EXPECT_NE(finished.output.find(text), std::string::npos) << finished.output;
-    for (const std::string& text : row.errorsHas) EXPECT_NE(finished.errors.find(text), std::string::npos) << finished.errors;
+    for (const std::string& text : row.outputHas)
+        EXPECT_NE(finished.output.find(text), std::string::npos) << finished.output;
+    for (const std::string& text : row.errorsHas)
+        EXPECT_NE(finished.errors.find(text), std::string::npos) << finished.errors;
     if (row.exitCode != 0) {
         EXPECT_TRUE(finished.output.empty()) << finished.output;
     }

@@ -13,8 +13,8 @@
 #include "platform/CodePage.h"
 #include "tests/common/FreePort.h"
 #include "tests/common/TempDir.h"
-#include "tests/headless/VelkorinProcess.h"
 #include "tests/common/UpdateServers.h"
+#include "tests/headless/VelkorinProcess.h"
 
 namespace vkr {
 namespace {
@@ -196,13 +196,13 @@ TEST_P(HeadlessInput, LinesBecomeCommands) {
     EXPECT_TRUE(EndsWithCloseLines(Log())) << Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, HeadlessInput,
-    ::testing::Values(InputCase{"LineFeed", "vkr setQQ 10001\n", "10001"},
-                      InputCase{"CarriageReturnLineFeed", "vkr help\r\nvkr setQQ 10002\r\n", "10002"},
-                      InputCase{"LastLineWithoutBreak", "vkr help\nvkr setQQ 10003", "10003"},
-                      InputCase{"Utf8Text", "vkr setQQ 小明\n", "小明"}),
-    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, HeadlessInput,
+                         ::testing::Values(InputCase{"LineFeed", "vkr setQQ 10001\n", "10001"},
+                                           InputCase{"CarriageReturnLineFeed", "vkr help\r\nvkr setQQ 10002\r\n",
+                                                     "10002"},
+                                           InputCase{"LastLineWithoutBreak", "vkr help\nvkr setQQ 10003", "10003"},
+                                           InputCase{"Utf8Text", "vkr setQQ 小明\n", "小明"}),
+                         [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 // The menu's update commands, against the local update servers named on the
 // command line: the list is refreshed, then the download run reports as lines.
@@ -213,8 +213,9 @@ TEST_F(HeadlessMode, UpdateSourceAndUpdateReportAsLines) {
     const std::string link = "https://www.lanzoux.com/iHeadless";
     servers.WriteFile("files/mirai-core.jar", std::string(300000, 'm'));
     servers.WriteFile("source.txt", "[Task]\r\n Number=1\r\n[1]\r\nDurl=" + link + "\r\nDFiles=mirai-core.jar\r\n");
-    servers.WriteFile("resolve.json",
-                      "{\"" + link + "\": {\"code\": 200, \"dow\": \"{files}/files/mirai-core.jar\", \"msg\": \"ok\"}}");
+    servers.WriteFile(
+        "resolve.json",
+        "{\"" + link + "\": {\"code\": 200, \"dow\": \"{files}/files/mirai-core.jar\", \"msg\": \"ok\"}}");
 
     VelkorinProcess::Options options = Options();
     options.arguments.insert(options.arguments.end(),
@@ -253,13 +254,12 @@ TEST_P(HeadlessClose, RunsTheCloseSteps) {
     ExpectClosedCleanly(velkorin);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, HeadlessClose,
-    ::testing::Values(CloseCase{"EndOfInput", [](VelkorinProcess& v) { v.CloseInput(); }},
-                      CloseCase{"SigInt", [](VelkorinProcess& v) { v.SendSignal(SIGINT); }},
-                      CloseCase{"SigTerm", [](VelkorinProcess& v) { v.SendSignal(SIGTERM); }},
-                      CloseCase{"VkrQuit", [](VelkorinProcess& v) { v.SendLine("vkr quit"); }}),
-    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, HeadlessClose,
+                         ::testing::Values(CloseCase{"EndOfInput", [](VelkorinProcess& v) { v.CloseInput(); }},
+                                           CloseCase{"SigInt", [](VelkorinProcess& v) { v.SendSignal(SIGINT); }},
+                                           CloseCase{"SigTerm", [](VelkorinProcess& v) { v.SendSignal(SIGTERM); }},
+                                           CloseCase{"VkrQuit", [](VelkorinProcess& v) { v.SendLine("vkr quit"); }}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 // Mirai's colours on standard output, per "颜色渲染" and what the output is.
 struct ColourCase {
@@ -274,7 +274,8 @@ class HeadlessColours : public HeadlessMode, public ::testing::WithParamInterfac
 TEST_P(HeadlessColours, FollowTheSettingAndTheOutput) {
     const ColourCase& row = GetParam();
     if (row.colourMode != nullptr) {
-        std::ofstream(run_.path() / "MConfig" / "setting.vkr") << "[Settings]\r\nColourMode=" << row.colourMode << "\r\n";
+        std::ofstream(run_.path() / "MConfig" / "setting.vkr")
+            << "[Settings]\r\nColourMode=" << row.colourMode << "\r\n";
     }
     VelkorinProcess velkorin(Options(row.outputIsTerminal));
     StartMirai(velkorin);
@@ -289,13 +290,12 @@ TEST_P(HeadlessColours, FollowTheSettingAndTheOutput) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, HeadlessColours,
-    ::testing::Values(ColourCase{"DefaultToAPipeStripped", nullptr, false, false},
-                      ColourCase{"DefaultToATerminalKept", nullptr, true, true},
-                      ColourCase{"MonoToATerminalStripped", "Mono", true, false},
-                      ColourCase{"RawToAPipeKept", "Raw", false, true}),
-    [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, HeadlessColours,
+                         ::testing::Values(ColourCase{"DefaultToAPipeStripped", nullptr, false, false},
+                                           ColourCase{"DefaultToATerminalKept", nullptr, true, true},
+                                           ColourCase{"MonoToATerminalStripped", "Mono", true, false},
+                                           ColourCase{"RawToAPipeKept", "Raw", false, true}),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
 
 // The launch routine of the desktop program runs here too: the task commands
 // reach Mirai once it has started, and the account self-check enables account

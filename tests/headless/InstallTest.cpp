@@ -30,8 +30,8 @@ std::set<std::string> FilesUnder(const std::filesystem::path& root) {
 class Install : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string command = "DESTDIR='" + destination_.path().string() + "' '" VKR_CMAKE_COMMAND
-                                    "' --install '" VKR_BUILD_DIR "' --prefix /usr > /dev/null";
+        const std::string command = "DESTDIR='" + destination_.path().string() +
+                                    "' '" VKR_CMAKE_COMMAND "' --install '" VKR_BUILD_DIR "' --prefix /usr > /dev/null";
         ASSERT_EQ(RunShell(command), 0) << command;
     }
 

@@ -111,7 +111,8 @@ bool VelkorinProcess::ReadSome(int timeoutMs) {
 bool VelkorinProcess::WaitForOutput(std::string_view text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
     while (output_.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
     }
     return true;
@@ -127,7 +128,8 @@ int VelkorinProcess::WaitForExit() {
             }
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         // Output ends (or stays quiet) around the program's end; then wait for the exit itself.
         if (!ReadSome(static_cast<int>(std::min<long long>(left.count(), 100)))) {
             if (outputFd_ < 0 && errorsFd_ < 0) {

@@ -33,9 +33,8 @@ TEST(TimeFormat, CodeTable) {
     struct Case {
         int code;
         std::string expected;
-    } cases[] = {{1, "2021-3-5"}, {2, "9-5"},  {3, "2021-3-5|9:5"}, {11, "2021"}, {12, "3"},
-                 {13, "5"},       {14, "9"},   {15, "5"},           {233, "9:5"}, {0, "UnknownTime"},
-                 {4, "UnknownTime"}};
+    } cases[] = {{1, "2021-3-5"}, {2, "9-5"}, {3, "2021-3-5|9:5"}, {11, "2021"},       {12, "3"},         {13, "5"},
+                 {14, "9"},       {15, "5"},  {233, "9:5"},        {0, "UnknownTime"}, {4, "UnknownTime"}};
     for (const auto& c : cases) EXPECT_EQ(TimeFormat::FormatAt(c.code, t), c.expected) << c.code;
     EXPECT_EQ(TimeFormat::FormatAt(233, Moment(2021, 3, 5, 0, 0)), "0:0");
     EXPECT_EQ(TimeFormat::FormatAt(233, Moment(2021, 3, 5, 10, 0)), "10:0");
@@ -130,7 +129,8 @@ TEST_F(LogWriterTest, ConcurrentWritersLoseAndTearNothing) {
     for (int w = 0; w < kThreads; ++w)
         threads.emplace_back([&, w] {
             LogWriter own(dir.path());  // separate objects share the file too
-            for (int i = 0; i < kLines; ++i) own.WriteAt("w" + std::to_string(w) + "-" + std::to_string(i), LogLevel::Notice, t);
+            for (int i = 0; i < kLines; ++i)
+                own.WriteAt("w" + std::to_string(w) + "-" + std::to_string(i), LogLevel::Notice, t);
         });
     for (auto& thread : threads) thread.join();
 
@@ -179,7 +179,7 @@ TEST_F(LogWriterTest, LineThatDoesNotFitLeavesNoHalfLineBehind) {
         log.WriteAt("a line far too long for the room that is left", LogLevel::Info, t);
         EXPECT_EQ(DayContent(t), before) << "a torn line stays in the file";
         log.WriteAt("fits", LogLevel::Info, t);  // "[9:5]#INFO#fits\r\n" is 17 bytes: still too long
-        log.WriteAt("", LogLevel{9}, t);  // "[9:5]##\r\n", 9 bytes: fits
+        log.WriteAt("", LogLevel{9}, t);         // "[9:5]##\r\n", 9 bytes: fits
     }
     EXPECT_EQ(DayContent(t), before + "[9:5]##\r\n");
 }

@@ -19,7 +19,8 @@ TEST(IniFile, WriteCreatesFileAndSectionThenReadsBack) {
 TEST(IniFile, WriteKeepsOtherSectionsKeysAndComments) {
     test::TempDir dir;
     auto file = dir.path() / "QQ.vkr";
-    ASSERT_TRUE(WriteWholeFile(file, "; note\r\n[Other]\r\nx=1\r\n[qq]\r\naccount=1\r\nname=bot\r\n\r\n[Tail]\r\ny=2\r\n"));
+    ASSERT_TRUE(
+        WriteWholeFile(file, "; note\r\n[Other]\r\nx=1\r\n[qq]\r\naccount=1\r\nname=bot\r\n\r\n[Tail]\r\ny=2\r\n"));
     ASSERT_TRUE(WriteProfileString(file, "QQ", "Account", " 42"));
     EXPECT_EQ(*ReadWholeFile(file),
               "; note\r\n[Other]\r\nx=1\r\n[qq]\r\nAccount= 42\r\nname=bot\r\n\r\n[Tail]\r\ny=2\r\n");

@@ -66,9 +66,7 @@ void ExpectTheCLocaleForms() {
     for (const Read& r : kRead) EXPECT_EQ(ParseDecimal(r.text), r.value) << '"' << r.text << '"';
 }
 
-TEST(NumberText, WritesAndReadsTheCLocaleForms) {
-    ExpectTheCLocaleForms();
-}
+TEST(NumberText, WritesAndReadsTheCLocaleForms) { ExpectTheCLocaleForms(); }
 
 // Qt sets the C library's locale from the environment: under de_DE, printf
 // writes "37,50" and strtod stops at the ".".

@@ -95,13 +95,13 @@ TEST_P(RunDirectoryChoiceTable, ChoosesAndCreates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, RunDirectoryChoiceTable,
-    ::testing::Values(
-        ChoiceCase{"WritablePortableFolder", Folder::WritablePortable, std::nullopt, ""},
-        ChoiceCase{"ReadOnlyFolder", Folder::ReadOnly, std::nullopt, "data/velkorin"},
-        // Root may write into /usr/bin; it is still no place for Mirai's files.
-        ChoiceCase{"SystemFolder", Folder::System, std::nullopt, "data/velkorin"},
-        ChoiceCase{"RunDirOptionWinsAndIsMadeAbsolute", Folder::WritablePortable, "chosen/deeper", "chosen/deeper"},
-        ChoiceCase{"RunDirOptionOverASystemFolder", Folder::System, "chosen", "chosen"}),
+    ::testing::Values(ChoiceCase{"WritablePortableFolder", Folder::WritablePortable, std::nullopt, ""},
+                      ChoiceCase{"ReadOnlyFolder", Folder::ReadOnly, std::nullopt, "data/velkorin"},
+                      // Root may write into /usr/bin; it is still no place for Mirai's files.
+                      ChoiceCase{"SystemFolder", Folder::System, std::nullopt, "data/velkorin"},
+                      ChoiceCase{"RunDirOptionWinsAndIsMadeAbsolute", Folder::WritablePortable, "chosen/deeper",
+                                 "chosen/deeper"},
+                      ChoiceCase{"RunDirOptionOverASystemFolder", Folder::System, "chosen", "chosen"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 TEST(RunDirectoryChoice, SystemFoldersAreTheSystemsOwn) {

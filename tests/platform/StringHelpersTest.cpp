@@ -13,9 +13,9 @@ TEST(ReplaceAll, ReplacesLeftToRightAndNeverInsideWhatItPutIn) {
         size_t count;
     } cases[] = {
         {"a$Kb$K", "$K", "key", "akeybkey", 2},
-        {"aaa", "aa", "b", "ba", 1},            // no overlapping matches
-        {"ab", "a", "aa", "aab", 1},            // the replacement holds from: not replaced again
-        {"abc", "", "x", "abc", 0},             // an empty from replaces nothing
+        {"aaa", "aa", "b", "ba", 1},  // no overlapping matches
+        {"ab", "a", "aa", "aab", 1},  // the replacement holds from: not replaced again
+        {"abc", "", "x", "abc", 0},   // an empty from replaces nothing
         {"abc", "z", "x", "abc", 0},
         {"\xC4\xE3\xBA\xC3", "\xBA\xC3", "", "\xC4\xE3", 1},  // bytes, not characters
     };

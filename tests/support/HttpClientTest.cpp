@@ -3,8 +3,8 @@
 #include "support/CurlSession.h"
 #include "support/JsonDocument.h"
 
-#include "tests/support/ProxyVariables.h"
 #include "tests/common/RecordingServer.h"
+#include "tests/support/ProxyVariables.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -79,8 +79,7 @@ public:
     // one that ends when the connection closes.
     static std::string Answer(const std::string& body, bool announced = true) {
         return "HTTP/1.1 200 OK\r\n" +
-               (announced ? "Content-Length: " + std::to_string(body.size()) + "\r\n" : std::string()) + "\r\n" +
-               body;
+               (announced ? "Content-Length: " + std::to_string(body.size()) + "\r\n" : std::string()) + "\r\n" + body;
     }
 
 private:
@@ -140,10 +139,14 @@ TEST(HttpClient, SendsHeaderBlockInOrderWithRefererNamingTheUrl) {
         std::string requestLine;
         std::vector<std::string> headers;
     } cases[] = {
-        {"Get", [&](HttpClient& c) { c.Get(url); }, "GET /page?a=1 HTTP/1.1",
+        {"Get",
+         [&](HttpClient& c) { c.Get(url); },
+         "GET /page?a=1 HTTP/1.1",
          {"Referer: " + url, "Accept: */*", "Accept-Language: zh-cn", kUserAgent,
           "Content-Type: application/json;charset=UTF-8"}},
-        {"Post", [&](HttpClient& c) { c.Post(url, "{}"); }, "POST /page?a=1 HTTP/1.1",
+        {"Post",
+         [&](HttpClient& c) { c.Post(url, "{}"); },
+         "POST /page?a=1 HTTP/1.1",
          {"Referer: " + url, "Accept: */*", "Accept-Language: zh-cn", kUserAgent,
           "Content-Type: application/json;charset=UTF-8"}},
         {"given headers replace the block",
@@ -152,11 +155,16 @@ TEST(HttpClient, SendsHeaderBlockInOrderWithRefererNamingTheUrl) {
              options.headers = "X-One: 1\r\nno colon here\r\nX-Link: http://h:1/p\r\n";
              c.Request(url, options);
          },
-         "GET /page?a=1 HTTP/1.1", {"Referer: " + url, "X-One: 1", "X-Link: http://h:1/p"}},
-        {"multipart", [&](HttpClient& c) { c.PostMultipart(url, {}); }, "POST /page?a=1 HTTP/1.1",
+         "GET /page?a=1 HTTP/1.1",
+         {"Referer: " + url, "X-One: 1", "X-Link: http://h:1/p"}},
+        {"multipart",
+         [&](HttpClient& c) { c.PostMultipart(url, {}); },
+         "POST /page?a=1 HTTP/1.1",
          {"Referer: " + url, "Accept: */*", "Accept-Language: zh-cn", kUserAgent,
           "Content-Type: multipart/form-data; boundary=" + kBoundary}},
-        {"raw keeps the placeholder", [&](HttpClient& c) { c.PostRaw(url, "", "x"); }, "POST /page?a=1 HTTP/1.1",
+        {"raw keeps the placeholder",
+         [&](HttpClient& c) { c.PostRaw(url, "", "x"); },
+         "POST /page?a=1 HTTP/1.1",
          {"Referer: " + url, "Accept: */*", "Accept-Language: zh-cn", kUserAgent,
           "Content-Type: multipart/form-data; boundary=${boundary}"}},
     };
@@ -175,18 +183,23 @@ TEST(HttpClient, MultipartBodyIsByteExact) {
     test::RecordingServer server;
     HttpClient client;
     const std::string image("\xFF\xD8\x00\r\n--x", 7);
-    client.PostMultipart(server.Url("uploadImage"),
-                         {{"sessionKey", "", "8bit", "text/plain; charset=UTF-8", "K1"},
-                          {"img", "abc.jpg", "binary", "image/jpeg", image}});
+    client.PostMultipart(server.Url("uploadImage"), {{"sessionKey", "", "8bit", "text/plain; charset=UTF-8", "K1"},
+                                                     {"img", "abc.jpg", "binary", "image/jpeg", image}});
     client.PostMultipart(server.Url("uploadImage"), {});
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].body,
-              "\r\n--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"sessionKey\"\r\n"
-              "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\nK1\r\n"
-              "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"img\"; filename=\"abc.jpg\"\r\n"
-              "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" + image + "\r\n"
-              "--" + kBoundary + "--\r\n");
+              "\r\n--" + kBoundary +
+                  "\r\nContent-Disposition: form-data; name=\"sessionKey\"\r\n"
+                  "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\nK1\r\n"
+                  "--" +
+                  kBoundary +
+                  "\r\nContent-Disposition: form-data; name=\"img\"; filename=\"abc.jpg\"\r\n"
+                  "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" +
+                  image +
+                  "\r\n"
+                  "--" +
+                  kBoundary + "--\r\n");
     EXPECT_EQ(requests[1].body, "\r\n--" + kBoundary + "--\r\n");
 }
 
@@ -210,8 +223,7 @@ TEST(HttpClient, ConvertsTextsBetweenCp936AndUtf8) {
 
 TEST(HttpClient, ReturnsTheBodyWhateverTheStatus) {
     for (const auto& answer : {test::ServerAnswer{500, "message is empty"},
-                               test::ServerAnswer{400, "{\"code\":400,\"msg\":\"x\"}"},
-                               test::ServerAnswer{404, ""}}) {
+                               test::ServerAnswer{400, "{\"code\":400,\"msg\":\"x\"}"}, test::ServerAnswer{404, ""}}) {
         test::RecordingServer server(answer);
         HttpClient client;
         EXPECT_EQ(client.Post(server.Url("sendFriendMessage"), "{}"), answer.body) << answer.status;
@@ -281,8 +293,8 @@ TEST(HttpClient, UrlWithoutHostIsRefusedBeforeTheTransport) {
 TEST(HttpClient, ConnectsDirectlyWhateverTheProxyVariablesSay) {
     test::RecordingServer proxy;
     test::RecordingServer api;
-    const test::ProxyVariables variables({{"http_proxy", proxy.Url()}, {"https_proxy", proxy.Url()},
-                                          {"all_proxy", proxy.Url()}});
+    const test::ProxyVariables variables(
+        {{"http_proxy", proxy.Url()}, {"https_proxy", proxy.Url()}, {"all_proxy", proxy.Url()}});
     HttpClient client;
     client.SetBaseUrl(api.Url());
     EXPECT_EQ(client.PostPath("auth", "{\"authKey\":\"secret\"}"), "{\"code\":0}");

@@ -21,7 +21,7 @@ std::string Joined(const std::vector<std::string>& names) {
 // A strict reader's view of a JSON text: whether it is valid at all.
 bool IsStrictJson(const std::string& text) { return nlohmann::json::accept(text); }
 
-const char* const kNi = "\xC4\xE3";  // "你" in CP936
+const char* const kNi = "\xC4\xE3";     // "你" in CP936
 const char* const kZhong = "\xD6\xD0";  // "中" in CP936
 
 struct Case {
@@ -395,8 +395,8 @@ TEST(JsonDocument, CopyIsIndependent) {
 
 TEST(JsonDocument, ProducedJsonIsAlwaysValid) {
     // Whatever a caller types, the JSON text stays readable by a strict reader.
-    const char* typed[] = {"\\", "\\\\\\", "a\\", "\\x41", "\\u", "\\uZZZZ", "\\udc00", "\\ud800\\u0041",
-                           "\\\"", "\\/\\b\\f\\r", "\x01\x1f"};
+    const char* typed[] = {"\\",      "\\\\\\",         "a\\",  "\\x41",        "\\u",     "\\uZZZZ",
+                           "\\udc00", "\\ud800\\u0041", "\\\"", "\\/\\b\\f\\r", "\x01\x1f"};
     for (const char* text : typed) {
         JsonDocument document;
         document.SetValue("v", text);
@@ -413,7 +413,9 @@ TEST(JsonDocument, EngineIsTheValueTree) {
     document.SetValue("p", "a\\b");
     const auto& tree = document.Engine();
     EXPECT_EQ(tree.at("target").get<long long>(), 42);
-    EXPECT_EQ(tree.at("p").get<std::string>(), "a\xE2\x90\x80" "b");
+    EXPECT_EQ(tree.at("p").get<std::string>(),
+              "a\xE2\x90\x80"
+              "b");
     EXPECT_EQ(document.EvalText("p"), "a?b");  // U+2400 has no CP936 form
 }
 

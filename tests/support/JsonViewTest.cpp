@@ -49,8 +49,7 @@ TEST(JsonView, PathRules) {
          ""},
         // root or bracket rule
         {kArray, "Count", [](const JsonView& v, const char* p) { return std::to_string(v.Count(p)); }, "3", "1", "0"},
-        {kAnswer, "Count", [](const JsonView& v, const char* p) { return std::to_string(v.Count(p)); }, "10", "0",
-         "3"},
+        {kAnswer, "Count", [](const JsonView& v, const char* p) { return std::to_string(v.Count(p)); }, "10", "0", "3"},
     };
     for (const Case& c : cases) {
         JsonView view;
@@ -113,22 +112,19 @@ TEST(JsonView, Writing) {
          R"({"t":"a\tb\\c"})"},
         {"SetValue as JSON replaces", R"({"o":{"a":1}})", [](JsonView& v) { v.SetValue("o", R"({"b":2})", true); },
          R"({"o":{"b":2}})"},
-        {"SetValue as JSON of an empty text", nullptr, [](JsonView& v) { v.SetValue("o", "", true); },
-         R"({"o":{}})"},
+        {"SetValue as JSON of an empty text", nullptr, [](JsonView& v) { v.SetValue("o", "", true); }, R"({"o":{}})"},
         {"SetValue with the empty path changes nothing", nullptr, [](JsonView& v) { v.SetValue("", "x"); }, "{}"},
         {"SetJson", nullptr, [](JsonView& v) { v.SetJson("l", "[1,{\"k\":null}]"); }, R"({"l":[1,{"k":null}]})"},
-        {"SetJson of a script expression changes nothing", nullptr, [](JsonView& v) { v.SetJson("l", "1+1"); },
-         "{}"},
+        {"SetJson of a script expression changes nothing", nullptr, [](JsonView& v) { v.SetJson("l", "1+1"); }, "{}"},
         {"SetNumber by %.13g", nullptr,
          [](JsonView& v) {
              v.SetNumber("a", 200);
              v.SetNumber("b", 2.0 / 3.0);
          },
          R"({"a":200,"b":0.6666666666667})"},
-        {"a path through a missing member changes nothing", nullptr, [](JsonView& v) { v.SetValue("a.b", "x"); },
-         "{}"},
-        {"Push onto a member that is not an array replaces it", R"({"l":"old"})",
-         [](JsonView& v) { v.Push("x", "l"); }, R"({"l":["x"]})"},
+        {"a path through a missing member changes nothing", nullptr, [](JsonView& v) { v.SetValue("a.b", "x"); }, "{}"},
+        {"Push onto a member that is not an array replaces it", R"({"l":"old"})", [](JsonView& v) { v.Push("x", "l"); },
+         R"({"l":["x"]})"},
         {"Push onto the whole value", nullptr,
          [](JsonView& v) {
              v.Push("1", "", true);
@@ -136,10 +132,8 @@ TEST(JsonView, Writing) {
          },
          R"([1,"two"])"},
         {"SetElement of the whole array", "[1,2]", [](JsonView& v) { v.SetElement(1, "x"); }, R"([1,"x"])"},
-        {"SetElement raw beyond the end", "[1]", [](JsonView& v) { v.SetElement(2, "true", true); },
-         "[1,null,true]"},
-        {"SetElement of an object names a member", "{}", [](JsonView& v) { v.SetElement(0, "x"); },
-         R"({"0":"x"})"},
+        {"SetElement raw beyond the end", "[1]", [](JsonView& v) { v.SetElement(2, "true", true); }, "[1,null,true]"},
+        {"SetElement of an object names a member", "{}", [](JsonView& v) { v.SetElement(0, "x"); }, R"({"0":"x"})"},
         {"RemoveElement", "[1,2,3]", [](JsonView& v) { v.RemoveElement(0); }, "[2,3]"},
         {"RemoveElement of an object changes nothing", R"({"a":1})", [](JsonView& v) { v.RemoveElement(0); },
          R"({"a":1})"},

@@ -34,16 +34,13 @@ TEST(TextHelpers, TextBeforeCases) {
         bool ignoreCase;
         std::string expected;
     } cases[] = {
-        {"name=value", "=", 1, false, "name"},
-        {"no separator", "=", 1, false, ""},
-        {"=value", "=", 1, false, ""},       // found at the start position itself
-        {"a=b=c", "=", 3, false, "a=b"},     // search starts at position 3
-        {"a=b", "=", 0, false, "a"},         // below 1 counts as 1
-        {"abcXdef", "x", 1, true, "abc"},
-        {"abcXdef", "x", 1, false, ""},
+        {"name=value", "=", 1, false, "name"}, {"no separator", "=", 1, false, ""},
+        {"=value", "=", 1, false, ""},    // found at the start position itself
+        {"a=b=c", "=", 3, false, "a=b"},  // search starts at position 3
+        {"a=b", "=", 0, false, "a"},      // below 1 counts as 1
+        {"abcXdef", "x", 1, true, "abc"},      {"abcXdef", "x", 1, false, ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(TextBefore(c.text, c.separator, c.start, c.ignoreCase), c.expected) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(TextBefore(c.text, c.separator, c.start, c.ignoreCase), c.expected) << c.text;
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/common/TempDir.h"
 #include "tests/common/FreePort.h"
 #include "tests/common/StandinProcess.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr::test {
 
@@ -38,8 +38,7 @@ protected:
     // Arguments after the usual java ones, e.g. {"--world", "w.json"}.
     virtual std::vector<std::string> ExtraArgs() const { return {}; }
 
-    Answer Post(const std::string& path, const std::string& body,
-                const std::string& contentType = "application/json");
+    Answer Post(const std::string& path, const std::string& body, const std::string& contentType = "application/json");
     Answer Get(const std::string& path);
     // "$K" in text is replaced by key.
     static std::string WithKey(std::string text, const std::string& key);

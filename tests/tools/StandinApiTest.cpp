@@ -27,8 +27,8 @@ class StandinApiTable : public StandinApi {
 protected:
     void Run(const std::vector<Case>& cases, const std::string& key) {
         for (const Case& c : cases) {
-            Answer answer = std::string(c.method) == "GET" ? Get(WithKey(c.path, key))
-                                                           : Post(c.path, WithKey(c.body, key));
+            Answer answer =
+                std::string(c.method) == "GET" ? Get(WithKey(c.path, key)) : Post(c.path, WithKey(c.body, key));
             EXPECT_EQ(answer.status, c.status) << c.name;
             EXPECT_EQ(answer.body, c.expected) << c.name;
         }
@@ -40,7 +40,8 @@ TEST_F(StandinApiTable, AuthChecksTheKeyAndTheBody) {
     EXPECT_EQ(good.status, 200);
     EXPECT_EQ(good.contentType, "application/json; charset=UTF-8");
     EXPECT_TRUE(std::regex_match(good.body, std::regex(R"(\{"code":0,"session":"[A-Za-z0-9]{8}"\})"))) << good.body;
-    Run({
+    Run(
+        {
             {"wrong key", "POST", "/auth", R"({"authKey":"other-key"})", 200, R"({"code":1,"msg":"Auth Key错误"})"},
             {"no key member", "POST", "/auth", R"({"key":"velkorin-key"})", 400, kBadBody},
             {"key of the wrong type", "POST", "/auth", R"({"authKey":42})", 400, kBadBody},
@@ -53,7 +54,8 @@ TEST_F(StandinApiTable, AuthChecksTheKeyAndTheBody) {
 TEST_F(StandinApiTable, VerifyBindsTheFirstQqAndRefusesOthers) {
     std::string first = VerifiedSession();
     std::string second = Auth();
-    Run({
+    Run(
+        {
             {"other bot", "POST", "/verify", R"({"sessionKey":"$K","qq":99999})", 200,
              R"({"code":2,"msg":"指定Bot不存在"})"},
             {"unknown key", "POST", "/verify", R"({"sessionKey":"nope1234","qq":12345})", 200, kNoSession},
@@ -72,7 +74,8 @@ TEST_F(StandinApiTable, LoginOnTheConsolePicksTheBotForVerify) {
     standin_->WriteLine("login 778");
     ASSERT_TRUE(standin_->WaitForOutput("W/stand-in: The stand-in simulates one bot only: 777"));
     std::string key = Auth();
-    Run({
+    Run(
+        {
             {"not the console's bot", "POST", "/verify", R"({"sessionKey":"$K","qq":12345})", 200,
              R"({"code":2,"msg":"指定Bot不存在"})"},
             {"the console's bot", "POST", "/verify", R"({"sessionKey":"$K","qq":777})", 200, kSuccess},
@@ -84,7 +87,8 @@ TEST_F(StandinApiTable, ReleaseEndsTheSession) {
     std::string key = VerifiedSession();
     std::string unverified = Auth();
     Run({{"unverified", "POST", "/release", R"({"sessionKey":"$K","qq":12345})", 200, kUnverified}}, unverified);
-    Run({
+    Run(
+        {
             {"not the bot", "POST", "/release", R"({"sessionKey":"$K","qq":54321})", 200,
              R"({"code":2,"msg":"指定Bot不存在"})"},
             {"release", "POST", "/release", R"({"sessionKey":"$K","qq":12345})", 200, kSuccess},
@@ -109,9 +113,13 @@ TEST_F(StandinApiTable, EveryEndpointChecksTheSessionAfterTheBody) {
         {"/memberInfo", R"({"sessionKey":"$K","target":20001,"memberId":30001,"info":{}})"},
     };
     std::vector<const char*> gets = {
-        "/fetchMessage?sessionKey=$K&count=1", "/messageFromId?sessionKey=$K&id=1", "/friendList?sessionKey=$K",
-        "/groupList?sessionKey=$K", "/memberList?sessionKey=$K&target=20001",
-        "/groupConfig?sessionKey=$K&target=20001", "/memberInfo?sessionKey=$K&target=20001&memberId=30001",
+        "/fetchMessage?sessionKey=$K&count=1",
+        "/messageFromId?sessionKey=$K&id=1",
+        "/friendList?sessionKey=$K",
+        "/groupList?sessionKey=$K",
+        "/memberList?sessionKey=$K&target=20001",
+        "/groupConfig?sessionKey=$K&target=20001",
+        "/memberInfo?sessionKey=$K&target=20001&memberId=30001",
     };
     std::string unverified = Auth();
     for (const auto& [path, body] : posts) {
@@ -148,10 +156,12 @@ TEST_F(StandinApiTable, ListsAreBareArraysAndFailuresAreStateObjects) {
     EXPECT_EQ(groups[0].dump(), R"({"id":20001,"name":"Velkorin 测试群","permission":"OWNER"})");
     Json members = Get(WithKey("/memberList?sessionKey=$K&target=20001", key)).json();
     ASSERT_TRUE(members.is_array());
-    EXPECT_EQ(members[0].dump(),
-              R"({"id":10001,"memberName":"爱丽丝","permission":"ADMINISTRATOR","group":{"id":20001,"name":"Velkorin 测试群","permission":"OWNER"}})");
+    EXPECT_EQ(
+        members[0].dump(),
+        R"({"id":10001,"memberName":"爱丽丝","permission":"ADMINISTRATOR","group":{"id":20001,"name":"Velkorin 测试群","permission":"OWNER"}})");
     for (const Json& member : members) EXPECT_NE(member["id"], kBot);
-    Run({
+    Run(
+        {
             {"unknown group", "GET", "/memberList?sessionKey=$K&target=99", "", 200, kNoTarget},
             {"target not a number", "GET", "/memberList?sessionKey=$K&target=x9", "", 500, R"(For input string: "x9")"},
             {"target missing", "GET", "/memberList?sessionKey=$K", "", 400,
@@ -163,7 +173,8 @@ TEST_F(StandinApiTable, ListsAreBareArraysAndFailuresAreStateObjects) {
 TEST_F(StandinApiTable, MuteKickAndMuteAllFollowTheBotsRank) {
     std::string key = VerifiedSession();
     // Group 20001: the bot owns it. Group 20002: the bot is a plain member.
-    Run({
+    Run(
+        {
             {"mute all", "POST", "/muteAll", R"({"sessionKey":"$K","target":20001})", 200, kSuccess},
             {"unmute all", "POST", "/unmuteAll", R"({"sessionKey":"$K","target":20001})", 200, kSuccess},
             {"mute all unknown group", "POST", "/muteAll", R"({"sessionKey":"$K","target":99})", 200, kNoTarget},
@@ -174,12 +185,12 @@ TEST_F(StandinApiTable, MuteKickAndMuteAllFollowTheBotsRank) {
              kSuccess},
             {"mute an administrator as owner", "POST", "/mute",
              R"({"sessionKey":"$K","target":20001,"memberId":10001,"time":60})", 200, kSuccess},
-            {"mute the bot", "POST", "/mute", R"({"sessionKey":"$K","target":20001,"memberId":12345,"time":60})",
-             400, R"({"code":400,"msg":"A bot can't mute itself."})"},
+            {"mute the bot", "POST", "/mute", R"({"sessionKey":"$K","target":20001,"memberId":12345,"time":60})", 400,
+             R"({"code":400,"msg":"A bot can't mute itself."})"},
             {"mute without memberId", "POST", "/mute", R"({"sessionKey":"$K","target":20001,"time":60})", 200,
              kNoTarget},
-            {"mute without rights", "POST", "/mute",
-             R"({"sessionKey":"$K","target":20002,"memberId":10003,"time":60})", 200, kNoPermission},
+            {"mute without rights", "POST", "/mute", R"({"sessionKey":"$K","target":20002,"memberId":10003,"time":60})",
+             200, kNoPermission},
             {"unmute", "POST", "/unmute", R"({"sessionKey":"$K","target":20001,"memberId":30001})", 200, kSuccess},
             {"unmute unknown member", "POST", "/unmute", R"({"sessionKey":"$K","target":20001,"memberId":777})", 200,
              kNoTarget},
@@ -203,7 +214,8 @@ TEST_F(StandinApiTable, GroupConfigAppliesThreeFlagsAndIgnoresTheRest) {
         R"({"name":"Velkorin 测试群","announcement":"欢迎来到测试群","confessTalk":false,"allowMemberInvite":true,"autoApprove":false,"anonymousChat":false})";
     const std::string after =
         R"({"name":"新名字","announcement":"","confessTalk":false,"allowMemberInvite":false,"autoApprove":false,"anonymousChat":false})";
-    Run({
+    Run(
+        {
             {"read", "GET", "/groupConfig?sessionKey=$K&target=20001", "", 200, before},
             {"unknown group", "GET", "/groupConfig?sessionKey=$K&target=99", "", 200, kNoTarget},
             {"write", "POST", "/groupConfig",
@@ -224,7 +236,8 @@ TEST_F(StandinApiTable, GroupConfigAppliesThreeFlagsAndIgnoresTheRest) {
 
 TEST_F(StandinApiTable, MemberInfoReadsAndWritesCardAndTitle) {
     std::string key = VerifiedSession();
-    Run({
+    Run(
+        {
             {"read", "GET", "/memberInfo?sessionKey=$K&target=20001&memberId=10001", "", 200,
              R"({"name":"爱丽丝","specialTitle":""})"},
             {"unknown member", "GET", "/memberInfo?sessionKey=$K&target=20001&memberId=5", "", 200, kNoTarget},
@@ -240,8 +253,7 @@ TEST_F(StandinApiTable, MemberInfoReadsAndWritesCardAndTitle) {
             {"config instead of info", "POST", "/memberInfo",
              R"({"sessionKey":"$K","target":20001,"memberId":10002,"config":{"name":"x"}})", 400, kBadBody},
             {"title without ownership", "POST", "/memberInfo",
-             R"({"sessionKey":"$K","target":20002,"memberId":10003,"info":{"specialTitle":"x"}})", 200,
-             kNoPermission},
+             R"({"sessionKey":"$K","target":20002,"memberId":10003,"info":{"specialTitle":"x"}})", 200, kNoPermission},
             {"card without rights", "POST", "/memberInfo",
              R"({"sessionKey":"$K","target":20002,"memberId":10003,"info":{"name":"x"}})", 200, kNoPermission},
         },

@@ -11,10 +11,10 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/common/TempDir.h"
-#include "tests/common/StandinProcess.h"
-#include "tests/common/TextFiles.h"
 #include "tests/common/FreePort.h"
+#include "tests/common/StandinProcess.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/TextFiles.h"
 
 namespace vkr::test {
 namespace {
@@ -80,7 +80,8 @@ TEST(StandinConsole, MissingOrBlankSettingsAreWrittenWithAnInitialKey) {
         EXPECT_NE(settings.find("\nport: 8080\n"), std::string::npos);
         EXPECT_NE(settings.find("\ncacheSize: 4096\n"), std::string::npos);
         std::string text = standin.Output();
-        EXPECT_TRUE(std::regex_search(text, LinePattern("91", "W", "net\\.mamoe\\.mirai-api-http: USING INITIAL KEY, please edit the key")));
+        EXPECT_TRUE(std::regex_search(
+            text, LinePattern("91", "W", "net\\.mamoe\\.mirai-api-http: USING INITIAL KEY, please edit the key")));
         EXPECT_NE(text.find("Starting Mirai HTTP Server in 0.0.0.0:8080\x1b[0m"), std::string::npos);
         EXPECT_NE(text.find("Http api server is running with authKey: " + key[1].str() + "\x1b[0m"), std::string::npos);
         EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "data" / "net.mamoe.mirai-api-http" / "images"));
@@ -135,8 +136,9 @@ TEST(StandinConsole, KeyLengthOutsideEightTo128StopsTheServerBeforeTheKeyLine) {
         ASSERT_TRUE(standin.WaitForOutput(kStarted));
         std::string text = standin.Output();
         bool keyLine = text.find("Http api server is running with authKey: ") != std::string::npos;
-        bool refused = text.find("E/net.mamoe.mirai-api-http: java.lang.IllegalArgumentException: Expected "
-                                 "authKey length is between 8 to 128") != std::string::npos;
+        bool refused = text.find(
+                           "E/net.mamoe.mirai-api-http: java.lang.IllegalArgumentException: Expected "
+                           "authKey length is between 8 to 128") != std::string::npos;
         EXPECT_EQ(keyLine, c.accepted) << c.key.size();
         EXPECT_EQ(refused, !c.accepted) << c.key.size();
     }

@@ -99,8 +99,8 @@ TEST_F(StandinApi, ImageMessagesPickTheirTargetByTheFirstRuleThatApplies) {
         ASSERT_TRUE(ids.is_array()) << c.name << ": " << answer.body;
         ASSERT_EQ(ids.size(), 2u) << c.name;
         EXPECT_NE(ids[0], ids[1]) << c.name;
-        EXPECT_TRUE(standin_->WaitForOutput(c.consoleLine + ids[0].get<std::string>() + "][mirai:image:" +
-                                            ids[1].get<std::string>() + "]"))
+        EXPECT_TRUE(standin_->WaitForOutput(c.consoleLine + ids[0].get<std::string>() +
+                                            "][mirai:image:" + ids[1].get<std::string>() + "]"))
             << c.name;
     }
 }
@@ -121,15 +121,16 @@ TEST_F(StandinApi, VoicesAreUploadedForGroupsAndSentInGroupChainsOnly) {
     std::string key = VerifiedSession();
     const std::string bytes("#!AMR\n\0\x01voice", 14);
     auto upload = [&](const std::string& type, const std::string& fileName) {
-        httplib::MultipartFormDataItems items{{"sessionKey", key, "", ""}, {"type", type, "", ""},
-                                              {"voice", bytes, fileName, "audio/amr"}};
+        httplib::MultipartFormDataItems items{
+            {"sessionKey", key, "", ""}, {"type", type, "", ""}, {"voice", bytes, fileName, "audio/amr"}};
         httplib::Result result = client_->Post("/uploadVoice", items);
         return result ? Answer{result->status, result->body, ""} : Answer{};
     };
     std::filesystem::path voices = dir_.path() / "data" / "net.mamoe.mirai-api-http" / "voices";
     Json uploaded = upload("group", "hello.amr").json();
     const std::string voiceId = Md5Hex(bytes) + ".amr";
-    EXPECT_EQ(uploaded.dump(), Json({{"voiceId", voiceId}, {"url", nullptr}, {"path", (voices / "hello.amr").string()}}).dump());
+    EXPECT_EQ(uploaded.dump(),
+              Json({{"voiceId", voiceId}, {"url", nullptr}, {"path", (voices / "hello.amr").string()}}).dump());
 
     Answer refused = upload("friend", "refused.amr");
     EXPECT_EQ(refused.status, 400);
@@ -153,8 +154,8 @@ TEST_F(StandinApi, VoicesAreUploadedForGroupsAndSentInGroupChainsOnly) {
     };
     for (const Case& c : cases) {
         std::string target = std::string(c.path) == "/sendGroupMessage" ? "20001" : "10001";
-        Answer answer = Post(c.path, WithKey(R"({"sessionKey":"$K","target":)" + target + R"(,"messageChain":)", key) +
-                                         c.chain + "}");
+        Answer answer = Post(
+            c.path, WithKey(R"({"sessionKey":"$K","target":)" + target + R"(,"messageChain":)", key) + c.chain + "}");
         EXPECT_EQ(answer.status, c.status) << c.name;
         if (!c.body.empty()) {
             EXPECT_EQ(answer.body, c.body) << c.name;
@@ -178,7 +179,9 @@ TEST_F(StandinApi, QuitLeavesAGroupUnlessTheBotOwnsIt) {
     EXPECT_EQ(Get(WithKey("/fetchMessage?sessionKey=$K&count=5", key)).json()["data"].dump(),
               R"([{"type":"BotLeaveEventActive","group":{"id":20002,"name":"闲聊群","permission":"MEMBER"}}])");
     EXPECT_EQ(Get(WithKey("/groupList?sessionKey=$K", key)).json().size(), 2u);
-    EXPECT_EQ(Post("/sendGroupMessage", WithKey(R"({"sessionKey":"$K","target":20002,"messageChain":[{"type":"Plain","text":"x"}]})", key)).body,
+    EXPECT_EQ(Post("/sendGroupMessage",
+                   WithKey(R"({"sessionKey":"$K","target":20002,"messageChain":[{"type":"Plain","text":"x"}]})", key))
+                  .body,
               kNoTarget);
 }
 
@@ -218,8 +221,9 @@ TEST_F(StandinApi, ReceivedNudgesAndRequestsHaveThePluginsShape) {
     Inject("event invite 20009 10003 新的群");
     Json data = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).json()["data"];
     ASSERT_EQ(data.size(), 5u);
-    EXPECT_EQ(data[0].dump(),
-              R"({"type":"NudgeEvent","fromId":10001,"target":12345,"subject":{"id":10001,"kind":"Friend"},"action":"戳了戳","suffix":""})");
+    EXPECT_EQ(
+        data[0].dump(),
+        R"({"type":"NudgeEvent","fromId":10001,"target":12345,"subject":{"id":10001,"kind":"Friend"},"action":"戳了戳","suffix":""})");
     EXPECT_EQ(data[1]["subject"].dump(), R"({"id":20001,"kind":"Group"})");
     std::vector<std::string> types, keys;
     for (size_t i = 2; i < 5; ++i) {
@@ -246,8 +250,8 @@ TEST_F(StandinApi, AnsweredRequestsAreAcceptedWhateverTheIdsAndAcceptingOnesChan
     Json requests = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).json()["data"];
     ASSERT_EQ(requests.size(), 3u);
     auto respond = [&](const char* path, const Json& event, int operate) {
-        Json body{{"sessionKey", key}, {"eventId", event["eventId"]}, {"fromId", event["fromId"]},
-                  {"groupId", event["groupId"]}, {"operate", operate}, {"message", ""}};
+        Json body{{"sessionKey", key},           {"eventId", event["eventId"]}, {"fromId", event["fromId"]},
+                  {"groupId", event["groupId"]}, {"operate", operate},          {"message", ""}};
         return Post(path, body.dump());
     };
     EXPECT_EQ(respond("/resp/newFriendRequestEvent", requests[0], 0).body, kSuccess);
@@ -266,7 +270,8 @@ TEST_F(StandinApi, AnsweredRequestsAreAcceptedWhateverTheIdsAndAcceptingOnesChan
     EXPECT_EQ(follow[0].dump(), R"({"type":"FriendAddEvent","friend":{"id":40001,"nickname":"Carol","remark":""}})");
     EXPECT_EQ(follow[1]["type"], "MemberJoinEvent");
     EXPECT_EQ(follow[1]["member"]["id"], 40002);
-    EXPECT_EQ(follow[2].dump(), R"({"type":"BotJoinGroupEvent","group":{"id":20009,"name":"新的群","permission":"MEMBER"}})");
+    EXPECT_EQ(follow[2].dump(),
+              R"({"type":"BotJoinGroupEvent","group":{"id":20009,"name":"新的群","permission":"MEMBER"}})");
     EXPECT_EQ(Get(WithKey("/friendList?sessionKey=$K", key)).json().size(), 4u);
     EXPECT_EQ(Get(WithKey("/memberList?sessionKey=$K&target=20001", key)).json().size(), 4u);
 }
@@ -311,15 +316,17 @@ TEST_F(StandinApi, CommandEndpointsCheckTheKeyAndRunConsoleCommands) {
 
 TEST_F(StandinApi, RecordListsMultipartPartsWithSizeAndDigest) {
     std::string key = VerifiedSession();
-    httplib::MultipartFormDataItems items{{"sessionKey", key, "", ""}, {"type", "group", "", ""},
-                                          {"img", "abc", "a.png", "image/png"}};
+    httplib::MultipartFormDataItems items{
+        {"sessionKey", key, "", ""}, {"type", "group", "", ""}, {"img", "abc", "a.png", "image/png"}};
     ASSERT_TRUE(client_->Post("/uploadImage", items));
     Json line = RecordedLines().back();
     EXPECT_EQ(line["path"], "/uploadImage");
     EXPECT_FALSE(line.contains("body"));
-    EXPECT_EQ(line["parts"].dump(),
-              R"([{"name":"img","filename":"a.png","size":3,"sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},)"
-              R"({"name":"sessionKey","value":")" + key + R"("},{"name":"type","value":"group"}])");
+    EXPECT_EQ(
+        line["parts"].dump(),
+        R"([{"name":"img","filename":"a.png","size":3,"sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},)"
+        R"({"name":"sessionKey","value":")" +
+            key + R"("},{"name":"type","value":"group"}])");
     EXPECT_EQ(line["status"], 200);
 }
 

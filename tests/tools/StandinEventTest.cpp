@@ -15,14 +15,27 @@ TEST_F(StandinApi, EachInjectedEventHasThePluginsShape) {
         std::string expected;  // the whole event, or for message events its sender
     };
     const Case cases[] = {
-        {"event join 20001 40001 新人 甲", R"({"type":"MemberJoinEvent","member":{"id":40001,"memberName":"新人 甲","permission":"MEMBER","group":)" + kOwned + "}}"},
-        {"event quit 20001 40001", R"({"type":"MemberLeaveEventQuit","member":{"id":40001,"memberName":"新人 甲","permission":"MEMBER","group":)" + kOwned + "}}"},
-        {"event kick 20001 10002 10001", R"({"type":"MemberLeaveEventKick","member":)" + kXiaoming + R"(,"operator":)" + kAlice + "}"},
-        {"event kick 20001 30001", R"({"type":"MemberLeaveEventKick","member":{"id":30001,"memberName":"路人甲","permission":"MEMBER","group":)" + kOwned + R"(},"operator":null})"},
-        {"event muteall 20001 on 10001", R"({"type":"GroupMuteAllEvent","origin":false,"new":true,"current":true,"group":)" + kOwned + R"(,"operator":)" + kAlice + "}"},
-        {"event muteall 20001 off", R"({"type":"GroupMuteAllEvent","origin":true,"new":false,"current":false,"group":)" + kOwned + R"(,"operator":null})"},
-        {"event mute 20002 10003 60", R"({"type":"MemberMuteEvent","durationSeconds":60,"member":{"id":10003,"memberName":"Bob","permission":"MEMBER","group":{"id":20002,"name":"闲聊群","permission":"MEMBER"}},"operator":null})"},
-        {"event unmute 20002 10003 30002", R"({"type":"MemberUnmuteEvent","member":{"id":10003,"memberName":"Bob","permission":"MEMBER","group":{"id":20002,"name":"闲聊群","permission":"MEMBER"}},"operator":{"id":30002,"memberName":"群主","permission":"OWNER","group":{"id":20002,"name":"闲聊群","permission":"MEMBER"}}})"},
+        {"event join 20001 40001 新人 甲",
+         R"({"type":"MemberJoinEvent","member":{"id":40001,"memberName":"新人 甲","permission":"MEMBER","group":)" +
+             kOwned + "}}"},
+        {"event quit 20001 40001",
+         R"({"type":"MemberLeaveEventQuit","member":{"id":40001,"memberName":"新人 甲","permission":"MEMBER","group":)" +
+             kOwned + "}}"},
+        {"event kick 20001 10002 10001",
+         R"({"type":"MemberLeaveEventKick","member":)" + kXiaoming + R"(,"operator":)" + kAlice + "}"},
+        {"event kick 20001 30001",
+         R"({"type":"MemberLeaveEventKick","member":{"id":30001,"memberName":"路人甲","permission":"MEMBER","group":)" +
+             kOwned + R"(},"operator":null})"},
+        {"event muteall 20001 on 10001",
+         R"({"type":"GroupMuteAllEvent","origin":false,"new":true,"current":true,"group":)" + kOwned +
+             R"(,"operator":)" + kAlice + "}"},
+        {"event muteall 20001 off",
+         R"({"type":"GroupMuteAllEvent","origin":true,"new":false,"current":false,"group":)" + kOwned +
+             R"(,"operator":null})"},
+        {"event mute 20002 10003 60",
+         R"({"type":"MemberMuteEvent","durationSeconds":60,"member":{"id":10003,"memberName":"Bob","permission":"MEMBER","group":{"id":20002,"name":"闲聊群","permission":"MEMBER"}},"operator":null})"},
+        {"event unmute 20002 10003 30002",
+         R"({"type":"MemberUnmuteEvent","member":{"id":10003,"memberName":"Bob","permission":"MEMBER","group":{"id":20002,"name":"闲聊群","permission":"MEMBER"}},"operator":{"id":30002,"memberName":"群主","permission":"OWNER","group":{"id":20002,"name":"闲聊群","permission":"MEMBER"}}})"},
         {"event botmute 20001 600 10001", R"({"type":"BotMuteEvent","durationSeconds":600,"operator":)" + kAlice + "}"},
         {"event botunmute 20001 10001", R"({"type":"BotUnmuteEvent","operator":)" + kAlice + "}"},
         {"event bot offline-dropped", R"({"type":"BotOfflineEventDropped","qq":12345})"},
@@ -64,7 +77,8 @@ TEST_F(StandinApi, InjectedMessagesAndRecallsCarrySourceAndSender) {
         EXPECT_EQ(event["messageChain"][0]["type"], "Source");
         EXPECT_EQ(event["messageChain"][0]["id"], i + 1);
         EXPECT_TRUE(event["messageChain"][0]["time"].is_number_integer());
-        EXPECT_EQ(event["messageChain"][1].dump(), std::string(R"({"type":"Plain","text":")") + messages[i].text + "\"}");
+        EXPECT_EQ(event["messageChain"][1].dump(),
+                  std::string(R"({"type":"Plain","text":")") + messages[i].text + "\"}");
     }
     const Json& friendRecall = data[3];
     EXPECT_EQ(friendRecall["type"], "FriendRecallEvent");
@@ -106,7 +120,8 @@ TEST_F(StandinApi, FetchTakesAtMostCountOldestFirst) {
     EXPECT_EQ(bad.body, R"(For input string: "five")");
     Answer missing = Get(WithKey("/fetchMessage?sessionKey=$K", key));
     EXPECT_EQ(missing.status, 400);
-    EXPECT_EQ(missing.body, R"({"code":400,"msg":"Illegal param. A Int is required for `count` while `null` is given"})");
+    EXPECT_EQ(missing.body,
+              R"({"code":400,"msg":"Illegal param. A Int is required for `count` while `null` is given"})");
 }
 
 TEST_F(StandinApi, EachVerifiedSessionHasItsOwnQueueFromVerifyOn) {
@@ -129,7 +144,8 @@ TEST_F(StandinApi, EachVerifiedSessionHasItsOwnQueueFromVerifyOn) {
 
 TEST_F(StandinApi, BotMuteFromTheConsoleBlocksSendsToThatGroup) {
     std::string key = VerifiedSession();
-    std::string send = WithKey(R"({"sessionKey":"$K","target":20001,"messageChain":[{"type":"Plain","text":"x"}]})", key);
+    std::string send =
+        WithKey(R"({"sessionKey":"$K","target":20001,"messageChain":[{"type":"Plain","text":"x"}]})", key);
     Inject("event botmute 20001 600 10001");
     EXPECT_EQ(Post("/sendGroupMessage", send).body, R"({"code":20,"msg":"Bot被禁言"})");
     Inject("event botunmute 20001 10001");
@@ -139,13 +155,13 @@ TEST_F(StandinApi, BotMuteFromTheConsoleBlocksSendsToThatGroup) {
 TEST_F(StandinApi, BadEventCommandsChangeNothing) {
     std::string key = VerifiedSession();
     const char* commands[] = {
-        "event friend 99 stranger",        // not a friend
-        "event mute 20001 10002 soon",     // not a number: must not unmute either
-        "event mute 20001 10002 0",        // a mute needs a duration
-        "event join 20001 10001",          // already a member
-        "event grouprecall 20001 1 2 777", // unknown operator
+        "event friend 99 stranger",         // not a friend
+        "event mute 20001 10002 soon",      // not a number: must not unmute either
+        "event mute 20001 10002 0",         // a mute needs a duration
+        "event join 20001 10001",           // already a member
+        "event grouprecall 20001 1 2 777",  // unknown operator
         "event nonsense",
-        "event friend 10001",              // no text
+        "event friend 10001",  // no text
     };
     for (const char* command : commands) standin_->WriteLine(command);
     standin_->WriteLine("status");
@@ -154,7 +170,8 @@ TEST_F(StandinApi, BadEventCommandsChangeNothing) {
     EXPECT_EQ(text.find("queued for"), std::string::npos) << text;
     EXPECT_NE(text.find("W/stand-in: No friend 99"), std::string::npos);
     EXPECT_NE(text.find("W/stand-in: Usage: event mute <group> <qq> <seconds> [operatorQq]"), std::string::npos);
-    EXPECT_EQ(Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).body, R"({"code":0,"errorMessage":"","data":[]})");
+    EXPECT_EQ(Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).body,
+              R"({"code":0,"errorMessage":"","data":[]})");
 }
 
 }  // namespace

@@ -65,23 +65,41 @@ TEST_F(StandinApi, SendFailuresCarryThePluginsCodes) {
     const std::string missingFile =
         (dir_.path() / "data" / "net.mamoe.mirai-api-http" / "images" / "none.png").string();
     const Case cases[] = {
-        {"unknown friend", "/sendFriendMessage", R"({"sessionKey":"$K","target":1,"messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
-        {"no target", "/sendFriendMessage", R"({"sessionKey":"$K","messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
-        {"unknown group", "/sendGroupMessage", R"({"sessionKey":"$K","target":1,"messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
-        {"temp reads only qq and group", "/sendTempMessage", R"({"sessionKey":"$K","target":20001,"memberId":30001,"messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
-        {"temp to a stranger", "/sendTempMessage", R"({"sessionKey":"$K","qq":5,"group":20001,"messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
-        {"bot muted", "/sendGroupMessage", R"({"sessionKey":"$K","target":20003,"messageChain":[{"type":"Plain","text":"x"}]})", 200, R"({"code":20,"msg":"Bot被禁言"})"},
+        {"unknown friend", "/sendFriendMessage",
+         R"({"sessionKey":"$K","target":1,"messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
+        {"no target", "/sendFriendMessage", R"({"sessionKey":"$K","messageChain":[{"type":"Plain","text":"x"}]})", 200,
+         kNoTarget},
+        {"unknown group", "/sendGroupMessage",
+         R"({"sessionKey":"$K","target":1,"messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
+        {"temp reads only qq and group", "/sendTempMessage",
+         R"({"sessionKey":"$K","target":20001,"memberId":30001,"messageChain":[{"type":"Plain","text":"x"}]})", 200,
+         kNoTarget},
+        {"temp to a stranger", "/sendTempMessage",
+         R"({"sessionKey":"$K","qq":5,"group":20001,"messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
+        {"bot muted", "/sendGroupMessage",
+         R"({"sessionKey":"$K","target":20003,"messageChain":[{"type":"Plain","text":"x"}]})", 200,
+         R"({"code":20,"msg":"Bot被禁言"})"},
         {"too long", "/sendFriendMessage", nullptr, 200, R"({"code":30,"msg":"消息过长"})"},
-        {"unknown quote", "/sendFriendMessage", R"({"sessionKey":"$K","target":10001,"quote":999,"messageChain":[{"type":"Plain","text":"x"}]})", 200, kNoTarget},
-        {"At of a stranger", "/sendGroupMessage", R"({"sessionKey":"$K","target":20001,"messageChain":[{"type":"At","target":5}]})", 200, kNoTarget},
-        {"image file missing", "/sendFriendMessage", R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Image","path":"none.png"}]})", 200,
+        {"unknown quote", "/sendFriendMessage",
+         R"({"sessionKey":"$K","target":10001,"quote":999,"messageChain":[{"type":"Plain","text":"x"}]})", 200,
+         kNoTarget},
+        {"At of a stranger", "/sendGroupMessage",
+         R"({"sessionKey":"$K","target":20001,"messageChain":[{"type":"At","target":5}]})", 200, kNoTarget},
+        {"image file missing", "/sendFriendMessage",
+         R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Image","path":"none.png"}]})", 200,
          R"({"code":6,"msg":"文件不存在：)" + missingFile + R"("})"},
         {"no chain", "/sendFriendMessage", R"({"sessionKey":"$K","target":10001})", 400, kBadBody},
-        {"unknown element", "/sendFriendMessage", R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Dice"}]})", 400, kBadBody},
-        {"Plain without text", "/sendFriendMessage", R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain"}]})", 400, kBadBody},
-        {"quote beyond Int", "/sendFriendMessage", R"({"sessionKey":"$K","target":10001,"quote":4294967296,"messageChain":[{"type":"Plain","text":"x"}]})", 400, kBadBody},
-        {"empty chain", "/sendFriendMessage", R"({"sessionKey":"$K","target":10001,"messageChain":[]})", 500, "message is empty"},
-        {"only blank images", "/sendFriendMessage", R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Image","url":" "}]})", 500, "message is empty"},
+        {"unknown element", "/sendFriendMessage",
+         R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Dice"}]})", 400, kBadBody},
+        {"Plain without text", "/sendFriendMessage",
+         R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain"}]})", 400, kBadBody},
+        {"quote beyond Int", "/sendFriendMessage",
+         R"({"sessionKey":"$K","target":10001,"quote":4294967296,"messageChain":[{"type":"Plain","text":"x"}]})", 400,
+         kBadBody},
+        {"empty chain", "/sendFriendMessage", R"({"sessionKey":"$K","target":10001,"messageChain":[]})", 500,
+         "message is empty"},
+        {"only blank images", "/sendFriendMessage",
+         R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Image","url":" "}]})", 500, "message is empty"},
     };
     std::string tooLong = R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":")" +
                           std::string(6000, 'x') + R"("}]})";
@@ -90,10 +108,12 @@ TEST_F(StandinApi, SendFailuresCarryThePluginsCodes) {
         EXPECT_EQ(answer.status, c.status) << c.name;
         EXPECT_EQ(answer.body, c.expected) << c.name;
     }
-    Answer at = Post("/sendFriendMessage",
-                     WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"At","target":10001}]})", key));
+    Answer at =
+        Post("/sendFriendMessage",
+             WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"At","target":10001}]})", key));
     EXPECT_EQ(at.status, 500) << "At only works in groups";
-    EXPECT_TRUE(standin_->WaitForOutput("E/net.mamoe.mirai-api-http: java.lang.IllegalArgumentException: message is empty"));
+    EXPECT_TRUE(
+        standin_->WaitForOutput("E/net.mamoe.mirai-api-http: java.lang.IllegalArgumentException: message is empty"));
 }
 
 TEST_F(StandinApi, MessageFromIdGivesTheChainAsReceivedUnderData) {
@@ -103,7 +123,8 @@ TEST_F(StandinApi, MessageFromIdGivesTheChainAsReceivedUnderData) {
         {"type":"Face","name":"微笑"},{"type":"Face","faceId":-1},{"type":"Image","imageId":"{01234567-89AB-CDEF-0123-456789ABCDEF}.mirai"},
         {"type":"Image","imageId":"","url":""},{"type":"Json","json":"{\"a\":1}"},{"type":"Xml","xml":"<x/>"},
         {"type":"App","content":"{}"},{"type":"Poke","name":"Unknown"},{"type":"Poke","name":"BiXin"},
-        {"type":"Source","id":1},{"type":"Quote","id":2}]})", key)));
+        {"type":"Source","id":1},{"type":"Quote","id":2}]})",
+                                                             key)));
     Json answer = Get(WithKey("/messageFromId?sessionKey=$K&id=" + std::to_string(id), key)).json();
     ASSERT_EQ(answer["code"], 0);
     EXPECT_EQ(answer["errorMessage"], "");
@@ -115,12 +136,13 @@ TEST_F(StandinApi, MessageFromIdGivesTheChainAsReceivedUnderData) {
     ASSERT_EQ(chain[0]["type"], "Source");
     EXPECT_EQ(chain[0]["id"], id);
     chain.erase(chain.begin());
-    EXPECT_EQ(chain.dump(),
-              R"([{"type":"Plain","text":"hi"},{"type":"At","target":10001,"display":""},{"type":"AtAll","target":0},)"
-              R"({"type":"Face","faceId":14,"name":"微笑"},{"type":"Face","faceId":255,"name":"未知表情"},)"
-              R"({"type":"Image","imageId":"{01234567-89AB-CDEF-0123-456789ABCDEF}.mirai","url":"http://gchat.qpic.cn/gchatpic_new/0/0-0-0123456789ABCDEF0123456789ABCDEF/0?term=2","path":null},)"
-              R"({"type":"Xml","xml":"{\"a\":1}"},{"type":"Xml","xml":"<x/>"},{"type":"App","content":"{}"},)"
-              R"({"type":"Poke","name":"ChuoYiChuo"},{"type":"Poke","name":"BiXin"}])");
+    EXPECT_EQ(
+        chain.dump(),
+        R"([{"type":"Plain","text":"hi"},{"type":"At","target":10001,"display":""},{"type":"AtAll","target":0},)"
+        R"({"type":"Face","faceId":14,"name":"微笑"},{"type":"Face","faceId":255,"name":"未知表情"},)"
+        R"({"type":"Image","imageId":"{01234567-89AB-CDEF-0123-456789ABCDEF}.mirai","url":"http://gchat.qpic.cn/gchatpic_new/0/0-0-0123456789ABCDEF0123456789ABCDEF/0?term=2","path":null},)"
+        R"({"type":"Xml","xml":"{\"a\":1}"},{"type":"Xml","xml":"<x/>"},{"type":"App","content":"{}"},)"
+        R"({"type":"Poke","name":"ChuoYiChuo"},{"type":"Poke","name":"BiXin"}])");
     Answer missing = Get(WithKey("/messageFromId?sessionKey=$K&id=777", key));
     EXPECT_EQ(missing.body, kNoTarget);
     Answer bad = Get(WithKey("/messageFromId?sessionKey=$K&id=2147483648", key));
@@ -133,10 +155,12 @@ TEST_F(StandinApi, QuotesCarryTheQuotedMessage) {
     Inject("event friend 10002 原话");
     Json event = Get(WithKey("/fetchMessage?sessionKey=$K&count=1", key)).json()["data"][0];
     int32_t quoted = event["messageChain"][0]["id"];
-    int32_t reply = MessageId(Post("/sendFriendMessage",
-        WithKey(R"({"sessionKey":"$K","target":10002,"quote":)" + std::to_string(quoted) +
-                R"(,"messageChain":[{"type":"Plain","text":"回复"}]})", key)));
-    Json chain = Get(WithKey("/messageFromId?sessionKey=$K&id=" + std::to_string(reply), key)).json()["data"]["messageChain"];
+    int32_t reply = MessageId(
+        Post("/sendFriendMessage", WithKey(R"({"sessionKey":"$K","target":10002,"quote":)" + std::to_string(quoted) +
+                                               R"(,"messageChain":[{"type":"Plain","text":"回复"}]})",
+                                           key)));
+    Json chain =
+        Get(WithKey("/messageFromId?sessionKey=$K&id=" + std::to_string(reply), key)).json()["data"]["messageChain"];
     ASSERT_EQ(chain.size(), 3u);
     EXPECT_EQ(chain[1]["type"], "Quote");
     EXPECT_EQ(chain[1]["id"], quoted);
@@ -148,8 +172,9 @@ TEST_F(StandinApi, QuotesCarryTheQuotedMessage) {
 
 TEST_F(StandinApi, RecallAllowsTheBotsOwnAndOutrankedMessagesOnce) {
     std::string key = VerifiedSession();
-    int32_t own = MessageId(Post("/sendGroupMessage",
-        WithKey(R"({"sessionKey":"$K","target":20001,"messageChain":[{"type":"Plain","text":"oops"}]})", key)));
+    int32_t own = MessageId(
+        Post("/sendGroupMessage",
+             WithKey(R"({"sessionKey":"$K","target":20001,"messageChain":[{"type":"Plain","text":"oops"}]})", key)));
     Inject("event friend 10001 from a friend");
     Inject("event group 20001 30001 from a member");
     Inject("event group 20002 30002 from the owner");
@@ -163,7 +188,8 @@ TEST_F(StandinApi, RecallAllowsTheBotsOwnAndOutrankedMessagesOnce) {
     };
     const Case cases[] = {
         {std::to_string(own), 200, R"({"code":0,"msg":"success"})"},
-        {std::to_string(own), 400, R"({"code":400,"msg":"[mirai:source:)" + std::to_string(own) + R"(] had already been recalled."})"},
+        {std::to_string(own), 400,
+         R"({"code":400,"msg":"[mirai:source:)" + std::to_string(own) + R"(] had already been recalled."})"},
         {"4242", 200, kNoTarget},
         {idOf(0), 400, R"({"code":400,"msg":"can only recall a message sent by bot"})"},
         {idOf(1), 200, R"({"code":0,"msg":"success"})"},
@@ -191,20 +217,24 @@ TEST_F(StandinApi, UploadedImagesAreSavedAndUsableByPath) {
         httplib::Result result = client_->Post("/uploadImage", items);
         return result ? Answer{result->status, result->body, result->get_header_value("Content-Type")} : Answer{};
     };
-    Answer saved = upload({{"sessionKey", key, "", ""}, {"type", "group", "", ""},
+    Answer saved = upload({{"sessionKey", key, "", ""},
+                           {"type", "group", "", ""},
                            {"img", std::string("PNG\0bytes", 9), "../picture.png", "image/png"}});
     ASSERT_EQ(saved.status, 200) << saved.body;
     Json image = saved.json();
     EXPECT_FALSE(image.contains("code"));
-    EXPECT_TRUE(std::regex_match(image.value("imageId", ""),
-                                 std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}\.mirai)")));
+    EXPECT_TRUE(
+        std::regex_match(image.value("imageId", ""),
+                         std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}\.mirai)")));
     std::filesystem::path file = dir_.path() / "data" / "net.mamoe.mirai-api-http" / "images" / "picture.png";
     EXPECT_EQ(image.value("path", ""), std::filesystem::absolute(file).string()) << "kept inside the images folder";
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("PNG\0bytes", 9));
-    int32_t sent = MessageId(Post("/sendFriendMessage",
+    int32_t sent = MessageId(Post(
+        "/sendFriendMessage",
         WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Image","path":"picture.png"}]})", key)));
-    Json chain = Get(WithKey("/messageFromId?sessionKey=$K&id=" + std::to_string(sent), key)).json()["data"]["messageChain"];
+    Json chain =
+        Get(WithKey("/messageFromId?sessionKey=$K&id=" + std::to_string(sent), key)).json()["data"]["messageChain"];
     EXPECT_EQ(chain[1]["imageId"], image["imageId"]) << "same bytes, same id";
 
     struct Case {
@@ -217,11 +247,17 @@ TEST_F(StandinApi, UploadedImagesAreSavedAndUsableByPath) {
     const Case cases[] = {
         {"no type", {{"sessionKey", key, "", ""}, png}, 400, kBadBody},
         {"no image", {{"sessionKey", key, "", ""}, {"type", "friend", "", ""}}, 400, kBadBody},
-        {"image as a field", {{"sessionKey", key, "", ""}, {"type", "friend", "", ""}, {"img", "x", "", ""}}, 400,
+        {"image as a field",
+         {{"sessionKey", key, "", ""}, {"type", "friend", "", ""}, {"img", "x", "", ""}},
+         400,
          R"({"code":400,"msg":"未知错误"})"},
-        {"unknown type", {{"sessionKey", key, "", ""}, {"type", "stranger", "", ""}, png}, 400,
+        {"unknown type",
+         {{"sessionKey", key, "", ""}, {"type", "stranger", "", ""}, png},
+         400,
          R"({"code":400,"msg":"图片上传错误"})"},
-        {"unknown session", {{"sessionKey", "nope1234", "", ""}, {"type", "friend", "", ""}, png}, 200,
+        {"unknown session",
+         {{"sessionKey", "nope1234", "", ""}, {"type", "friend", "", ""}, png},
+         200,
          R"({"code":3,"msg":"Session失效或不存在"})"},
     };
     for (const Case& c : cases) {
@@ -246,8 +282,10 @@ TEST_F(StandinApi, BodiesInAnotherCharsetAreDecoded) {
 
 TEST_F(StandinApi, CacheLimitIsSetPerSessionByConfigNotBySettings) {
     std::string key = VerifiedSession();
-    EXPECT_EQ(Post("/config", WithKey(R"({"sessionKey":"$K","cacheSize":2})", key)).body, R"({"code":0,"msg":"success"})");
-    std::string send = WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"x"}]})", key);
+    EXPECT_EQ(Post("/config", WithKey(R"({"sessionKey":"$K","cacheSize":2})", key)).body,
+              R"({"code":0,"msg":"success"})");
+    std::string send =
+        WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"x"}]})", key);
     std::vector<int32_t> ids;
     for (int i = 0; i < 3; ++i) ids.push_back(MessageId(Post("/sendFriendMessage", send)));
     auto fromId = [&](int32_t id) {
@@ -269,7 +307,8 @@ TEST_F(StandinSmallCacheSetting, SettingsCacheSizeIsOnlyReported) {
     std::string key = VerifiedSession();
     EXPECT_EQ(Get(WithKey("/config?sessionKey=$K", key)).body,
               WithKey(R"({"sessionKey":"$K","cacheSize":2,"enableWebsocket":false})", key));
-    std::string send = WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"x"}]})", key);
+    std::string send =
+        WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"x"}]})", key);
     int32_t first = MessageId(Post("/sendFriendMessage", send));
     for (int i = 0; i < 3; ++i) MessageId(Post("/sendFriendMessage", send));
     EXPECT_EQ(Get(WithKey("/messageFromId?sessionKey=$K&id=" + std::to_string(first), key)).json()["code"], 0)
@@ -278,7 +317,8 @@ TEST_F(StandinSmallCacheSetting, SettingsCacheSizeIsOnlyReported) {
 
 TEST_F(StandinApi, EveryRequestIsAppendedAsOneJsonLine) {
     std::string key = VerifiedSession();
-    std::string send = WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"记录"}]})", key);
+    std::string send =
+        WithKey(R"({"sessionKey":"$K","target":10001,"messageChain":[{"type":"Plain","text":"记录"}]})", key);
     Post("/sendFriendMessage", send);
     Get(WithKey("/fetchMessage?sessionKey=$K&count=5", key));
     Post("/auth", "not json");

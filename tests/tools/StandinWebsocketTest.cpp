@@ -45,10 +45,10 @@ TEST_F(StandinWebsocket, BotLogsInReceivesOverAllRepliesAndReadsAbout) {
 
     // Replies go over HTTP and may quote what came over the channel.
     int32_t ping = groupMessage["messageChain"][0]["id"];
-    Answer reply = Post("/sendGroupMessage",
-                        WithKey(R"({"sessionKey":"$K","target":20001,"quote":)" + std::to_string(ping) +
-                                    R"(,"messageChain":[{"type":"Plain","text":"pong"}]})",
-                                key));
+    Answer reply =
+        Post("/sendGroupMessage", WithKey(R"({"sessionKey":"$K","target":20001,"quote":)" + std::to_string(ping) +
+                                              R"(,"messageChain":[{"type":"Plain","text":"pong"}]})",
+                                          key));
     EXPECT_EQ(reply.json()["code"], 0);
     EXPECT_TRUE(standin_->WaitForOutput("Group(20001) <- pong"));
     EXPECT_EQ(Get(WithKey("/messageFromId?sessionKey=$K&id=" + std::to_string(ping), key)).json()["code"], 0);
@@ -109,7 +109,8 @@ TEST_F(StandinWebsocket, RefusedKeysGetOneStateFrameAndTheirCloseCode) {
     // reasons are checked in the record.
     std::vector<std::string> closes;
     for (const Json& line : RecordedLines()) {
-        if (line.value("frame", "") == "close") closes.push_back(line["reason"].get<std::string>() + "/" + line["code"].dump());
+        if (line.value("frame", "") == "close")
+            closes.push_back(line["reason"].get<std::string>() + "/" + line["code"].dump());
     }
     EXPECT_EQ(closes, (std::vector<std::string>{"参数格式错误/1000", "Session失效或不存在/1000", "Session未认证/4",
                                                 "无操作权限/10", "参数格式错误/1000", "Auth Key错误/1000"}));
@@ -140,7 +141,8 @@ TEST_F(StandinWebsocket, ClientFramesAreEchoedAndPingsAnswered) {
 TEST_F(StandinWebsocket, OpenChannelOutlivesReleaseAndKeepsTheSessionAlive) {
     std::string key = VerifiedSession();
     auto all = Open("/all?sessionKey=" + key);
-    EXPECT_EQ(Post("/release", WithKey(R"({"sessionKey":"$K","qq":12345})", key)).body, R"({"code":0,"msg":"success"})");
+    EXPECT_EQ(Post("/release", WithKey(R"({"sessionKey":"$K","qq":12345})", key)).body,
+              R"({"code":0,"msg":"success"})");
     Inject("event group 20002 10003 still here");
     std::optional<std::string> frame = all->Next();
     ASSERT_TRUE(frame.has_value()) << "the server never closes a channel on its own";

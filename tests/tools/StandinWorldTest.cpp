@@ -36,7 +36,8 @@ TEST_F(StandinWorldFile, ContactsComeFromTheFileWithTheApisNames) {
     EXPECT_TRUE(standin_->WaitForOutput("I/stand-in: World: my-world.json (1 friends, 1 groups)"));
     std::string key = VerifiedSession();
     EXPECT_EQ(Get(WithKey("/friendList?sessionKey=$K", key)).body, R"([{"id":501,"nickname":"Erin","remark":"老师"}])");
-    EXPECT_EQ(Get(WithKey("/groupList?sessionKey=$K", key)).body, R"([{"id":601,"name":"Bots","permission":"ADMINISTRATOR"}])");
+    EXPECT_EQ(Get(WithKey("/groupList?sessionKey=$K", key)).body,
+              R"([{"id":601,"name":"Bots","permission":"ADMINISTRATOR"}])");
     Json members = Get(WithKey("/memberList?sessionKey=$K&target=601", key)).json();
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0]["memberName"], "班长");
@@ -46,8 +47,10 @@ TEST_F(StandinWorldFile, ContactsComeFromTheFileWithTheApisNames) {
     EXPECT_EQ(Get(WithKey("/memberInfo?sessionKey=$K&target=601&memberId=501", key)).body,
               R"({"name":"班长","specialTitle":"元老"})");
     // An administrator bot may mute members but not the owner.
-    EXPECT_EQ(Post("/mute", WithKey(R"({"sessionKey":"$K","target":601,"memberId":502,"time":60})", key)).json()["code"], 0);
-    EXPECT_EQ(Post("/mute", WithKey(R"({"sessionKey":"$K","target":601,"memberId":501,"time":60})", key)).json()["code"], 10);
+    EXPECT_EQ(
+        Post("/mute", WithKey(R"({"sessionKey":"$K","target":601,"memberId":502,"time":60})", key)).json()["code"], 0);
+    EXPECT_EQ(
+        Post("/mute", WithKey(R"({"sessionKey":"$K","target":601,"memberId":501,"time":60})", key)).json()["code"], 10);
 }
 
 TEST_F(StandinWorldFile, TheBotIsFixedAndHistoryIsCachedForEverySession) {
@@ -60,8 +63,10 @@ TEST_F(StandinWorldFile, TheBotIsFixedAndHistoryIsCachedForEverySession) {
     EXPECT_EQ(first["data"]["messageChain"][1]["text"], "早");
     Json second = Get(WithKey("/messageFromId?sessionKey=$K&id=2", key)).json();
     EXPECT_EQ(second["data"]["sender"]["id"], 501) << "a friend message the bot sent names the friend";
-    Answer reply = Post("/sendGroupMessage",
-                        WithKey(R"({"sessionKey":"$K","target":601,"quote":1,"messageChain":[{"type":"Plain","text":"早上好"}]})", key));
+    Answer reply =
+        Post("/sendGroupMessage",
+             WithKey(R"({"sessionKey":"$K","target":601,"quote":1,"messageChain":[{"type":"Plain","text":"早上好"}]})",
+                     key));
     int id = reply.json().value("messageId", 0);
     EXPECT_EQ(id, 3) << "new ids follow the history";
     Json quoted = Get(WithKey("/messageFromId?sessionKey=$K&id=3", key)).json()["data"]["messageChain"][1];
@@ -88,7 +93,8 @@ TEST(StandinWorldErrors, ABadWorldFileStopsTheStartWithAClearLine) {
          "groups[0]: a group has one owner, the bot included"},
         {"card not text", R"({"groups":[{"id":1,"members":[{"id":2,"memberName":3}]}]})",
          "groups[0].members[0]: \"memberName\" must be a string"},
-        {"message from a stranger", R"({"messages":[{"type":"FriendMessage","sender":7,"messageChain":[{"type":"Plain","text":"x"}]}]})",
+        {"message from a stranger",
+         R"({"messages":[{"type":"FriendMessage","sender":7,"messageChain":[{"type":"Plain","text":"x"}]}]})",
          "messages[0]: no friend 7"},
     };
     for (const Case& c : cases) {
@@ -99,10 +105,11 @@ TEST(StandinWorldErrors, ABadWorldFileStopsTheStartWithAClearLine) {
                                {"-cp", "./libs/*", "Main", "--world", "bad.json"});
         EXPECT_EQ(standin.WaitForExit(), 1) << c.name;
         std::string output = standin.Output();
-        EXPECT_NE(output.find("E/stand-in: Cannot use the world file " + (dir.path() / "bad.json").string() + ": " +
-                              c.error),
-                  std::string::npos)
-            << c.name << "\n" << output;
+        EXPECT_NE(
+            output.find("E/stand-in: Cannot use the world file " + (dir.path() / "bad.json").string() + ": " + c.error),
+            std::string::npos)
+            << c.name << "\n"
+            << output;
         EXPECT_EQ(output.find("Starting Mirai HTTP Server"), std::string::npos) << c.name;
     }
     TempDir dir;
@@ -124,7 +131,8 @@ TEST_F(StandinApi, ConsoleCommandsChangeFriendsGroupsAndMembers) {
         {"group add 20009 ADMINISTRATOR 新 群", "I/stand-in: Group 20009 added"},
         {"member add 20009 40001 OWNER New Friend", "I/stand-in: Member 40001 added to group 20009"},
         {"member add 20009 40002 OWNER Second", "W/stand-in: Group 20009 has an owner"},
-        {"member add 20009 40002 BOSS Second", "W/stand-in: Usage: member add <group> <qq> OWNER|ADMINISTRATOR|MEMBER <nickname>"},
+        {"member add 20009 40002 BOSS Second",
+         "W/stand-in: Usage: member add <group> <qq> OWNER|ADMINISTRATOR|MEMBER <nickname>"},
         {"member remove 20001 30001", "I/stand-in: Member 30001 removed from group 20001"},
         {"group remove 20002", "I/stand-in: Group 20002 removed"},
         {"group remove 20002", "W/stand-in: No group 20002"},

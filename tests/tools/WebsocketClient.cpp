@@ -76,9 +76,8 @@ WebsocketClient::WebsocketClient(int port, const std::string& target) : state_(s
     state.connection->set_message_handler([&state](websocketpp::connection_hdl, Client::message_ptr message) {
         state.Update([&state, message] { state.received.push_back(message->get_payload()); });
     });
-    state.connection->set_pong_handler([&state](websocketpp::connection_hdl, std::string) {
-        state.Update([&state] { state.ponged = true; });
-    });
+    state.connection->set_pong_handler(
+        [&state](websocketpp::connection_hdl, std::string) { state.Update([&state] { state.ponged = true; }); });
     state.connection->set_close_handler([&state](websocketpp::connection_hdl) { state.Ended(); });
     state.connection->set_fail_handler([&state](websocketpp::connection_hdl) { state.Ended(); });
     state.client.connect(state.connection);

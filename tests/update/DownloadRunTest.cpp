@@ -5,25 +5,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "log/LogWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/DayLog.h"
 #include "tests/common/FakeServices.h"
-#include "tests/update/RecordingDownloadView.h"
+#include "tests/common/TempDir.h"
 #include "tests/common/UpdateServers.h"
+#include "tests/update/RecordingDownloadView.h"
 #include "update/FileDigest.h"
 
 namespace vkr {
 namespace {
 
 struct Entry {
-    std::string link;      // Durl (UTF-8 here, stored as CP936)
-    std::string fileName;  // DFiles (UTF-8 here, stored as CP936)
+    std::string link;       // Durl (UTF-8 here, stored as CP936)
+    std::string fileName;   // DFiles (UTF-8 here, stored as CP936)
     nlohmann::json answer;  // what the resolution service says for link
     std::string sha256;     // published digest; "" publishes none
 };
@@ -59,7 +59,8 @@ protected:
             nlohmann::json answer = {{"dow", "{files}/files/f" + n + ".jar"}, {"msg", "ok"}};
             answer["code"] = i % 2 ? nlohmann::json(200) : nlohmann::json("200");
             // The last entry's local name is Chinese: stored as CP936, written under its UTF-8 name.
-            entries.push_back({"https://www.lanzoux.com/i" + n + "?pwd=a b", i == 5 ? "第五个.jar" : "f" + n + ".jar", answer, ""});
+            entries.push_back(
+                {"https://www.lanzoux.com/i" + n + "?pwd=a b", i == 5 ? "第五个.jar" : "f" + n + ".jar", answer, ""});
         }
         return entries;
     }
@@ -68,7 +69,8 @@ protected:
         std::string list = "[Task]\r\n Number=" + std::to_string(entries.size()) + "\r\n";
         nlohmann::json table = nlohmann::json::object();
         for (size_t i = 0; i < entries.size(); ++i) {
-            list += "[" + std::to_string(i + 1) + "]\r\nDurl=" + entries[i].link + "\r\nDFiles=" + entries[i].fileName + "\r\n";
+            list += "[" + std::to_string(i + 1) + "]\r\nDurl=" + entries[i].link + "\r\nDFiles=" + entries[i].fileName +
+                    "\r\n";
             if (!entries[i].sha256.empty()) list += "Sha256=" + entries[i].sha256 + "\r\n";
             table[entries[i].link] = entries[i].answer;
         }
@@ -207,7 +209,8 @@ TEST_F(DownloadRunTest, FailedDownloadIsLoggedAndNamedAtTheEnd) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("f2.jar"), std::string::npos);
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
-    EXPECT_NE(dialogs_.Messages()[0].text.find("\r\n2 (f2.jar" + Utf8ToCp936(")：服务器拒绝了请求（HTTP 404）")), std::string::npos)
+    EXPECT_NE(dialogs_.Messages()[0].text.find("\r\n2 (f2.jar" + Utf8ToCp936(")：服务器拒绝了请求（HTTP 404）")),
+              std::string::npos)
         << dialogs_.Messages()[0].text;
     EXPECT_EQ(dialogs_.Messages()[0].text.find(Utf8ToCp936("自动更新完成")), std::string::npos);
     EXPECT_EQ(view_.closed, 0);
@@ -224,8 +227,10 @@ TEST_F(DownloadRunTest, NamesThatLeaveTheirFolderAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(run_.path().parent_path() / "escaped.jar"));
     EXPECT_EQ(ErrorLines().size(), 2u);
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
-    EXPECT_NE(dialogs_.Messages()[0].text.find("\r\n1 (..\\..\\escaped.jar" + Utf8ToCp936(")：文件名不安全")), std::string::npos);
-    EXPECT_NE(dialogs_.Messages()[0].text.find("\r\n4 (../escaped.jar" + Utf8ToCp936(")：文件名不安全")), std::string::npos);
+    EXPECT_NE(dialogs_.Messages()[0].text.find("\r\n1 (..\\..\\escaped.jar" + Utf8ToCp936(")：文件名不安全")),
+              std::string::npos);
+    EXPECT_NE(dialogs_.Messages()[0].text.find("\r\n4 (../escaped.jar" + Utf8ToCp936(")：文件名不安全")),
+              std::string::npos);
     EXPECT_TRUE(Stored("libs", "f2.jar").has_value());
 }
 
@@ -285,7 +290,8 @@ TEST_F(DownloadRunTest, DigestMismatchIsDiscardedAndReported) {
     EXPECT_EQ(Stored("libs", "f2.jar"), std::optional<std::string>("the version in use"));
     EXPECT_FALSE(Stored("libs", "f2.jar.part").has_value());
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
-    EXPECT_NE(dialogs_.Messages()[0].text.find(Utf8ToCp936("2 (f2.jar)：校验值不符")), std::string::npos) << dialogs_.Messages()[0].text;
+    EXPECT_NE(dialogs_.Messages()[0].text.find(Utf8ToCp936("2 (f2.jar)：校验值不符")), std::string::npos)
+        << dialogs_.Messages()[0].text;
     EXPECT_EQ(view_.status, Utf8ToCp936("部分失败（1/5）"));
 }
 

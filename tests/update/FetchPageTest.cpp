@@ -112,7 +112,8 @@ TEST(FetchPage, PostSendsBodyBytesAsGiven) {
     FetchPage(server.Url("/form"), options);
     const std::string request = server.LastRequest();
     EXPECT_EQ(RequestBody(request), options.postData);
-    EXPECT_NE(request.find("\r\nContent-Length: " + std::to_string(options.postData.size()) + "\r\n"), std::string::npos);
+    EXPECT_NE(request.find("\r\nContent-Length: " + std::to_string(options.postData.size()) + "\r\n"),
+              std::string::npos);
     EXPECT_EQ(request.find("Expect:"), std::string::npos);
 }
 
@@ -145,9 +146,9 @@ TEST(FetchPage, PlainUrlThroughNamedProxyWithCredentials) {
 TEST(FetchPage, ResponseOutputsAndCookieMerge) {
     test::RecordingServer server([](const std::string&) {
         return test::RecordingServer::Answer("200 OK",
-                                       "Set-Cookie: a=1; Path=/; HttpOnly\r\nSet-Cookie: b=deleted\r\n"
-                                       "Location: /elsewhere\r\n",
-                                       "body");
+                                             "Set-Cookie: a=1; Path=/; HttpOnly\r\nSet-Cookie: b=deleted\r\n"
+                                             "Location: /elsewhere\r\n",
+                                             "body");
     });
     std::string cookies = "a=0; c=3";
     FetchPageOptions options;
@@ -215,16 +216,16 @@ const std::string kLateMeta = std::string(1100, ' ') + "<meta charset=\"utf-8\">
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FetchPageCharset,
-    testing::Values(
-        CharsetCase{"Utf8Decoded", kUtf8Page,
-                    "<html><head><meta charset=\"utf-8\"></head><body>\xC4\xE3\xBA\xC3</body>"},
-        CharsetCase{"UpperCaseMetaStillFound", "<META CONTENT='text/html; CHARSET=UTF-8'>\xE4\xBD\xA0",
-                    "<META CONTENT='text/html; CHARSET=UTF-8'>\xC4\xE3"},
-        CharsetCase{"Gb2312AsReceived", "<meta charset=gb2312>" + kGbkBody, "<meta charset=gb2312>" + kGbkBody},
-        CharsetCase{"NoDeclarationAsReceived", kGbkBody, kGbkBody},
-        CharsetCase{"DeclarationAfter1024BytesIgnored", kLateMeta, kLateMeta},
-        CharsetCase{"UnknownCharsetAsReceived", "<meta charset=x-unknown-9>" + kGbkBody,
-                    "<meta charset=x-unknown-9>" + kGbkBody}),
+    testing::Values(CharsetCase{"Utf8Decoded", kUtf8Page,
+                                "<html><head><meta charset=\"utf-8\"></head><body>\xC4\xE3\xBA\xC3</body>"},
+                    CharsetCase{"UpperCaseMetaStillFound", "<META CONTENT='text/html; CHARSET=UTF-8'>\xE4\xBD\xA0",
+                                "<META CONTENT='text/html; CHARSET=UTF-8'>\xC4\xE3"},
+                    CharsetCase{"Gb2312AsReceived", "<meta charset=gb2312>" + kGbkBody,
+                                "<meta charset=gb2312>" + kGbkBody},
+                    CharsetCase{"NoDeclarationAsReceived", kGbkBody, kGbkBody},
+                    CharsetCase{"DeclarationAfter1024BytesIgnored", kLateMeta, kLateMeta},
+                    CharsetCase{"UnknownCharsetAsReceived", "<meta charset=x-unknown-9>" + kGbkBody,
+                                "<meta charset=x-unknown-9>" + kGbkBody}),
     [](const testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
 
 TEST(FetchPageFailures, UrlThatDoesNotParseIs701) {

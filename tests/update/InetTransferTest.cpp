@@ -8,9 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/common/TempDir.h"
 #include "tests/common/FreePort.h"
 #include "tests/common/RecordingServer.h"
+#include "tests/common/TempDir.h"
 #include "tests/common/TextFiles.h"
 #include "tests/common/UpdateServers.h"
 
@@ -35,8 +35,8 @@ testing::AssertionResult Holds(const std::filesystem::path& path, const std::str
     while (firstDifference < actual.size() && firstDifference < expected.size() &&
            actual[firstDifference] == expected[firstDifference])
         ++firstDifference;
-    return testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected "
-                                       << expected.size() << "; first difference at " << firstDifference;
+    return testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected " << expected.size()
+                                       << "; first difference at " << firstDifference;
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -226,7 +226,8 @@ TEST(InetTransferRequest, CancelStopsBetweenRedirects) {
 
 TEST(InetTransferRequest, HeaderBlockAndRangeLine) {
     test::RecordingServer server([](const std::string&) {
-        return std::string("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3-5/6\r\nContent-Length: 3\r\n\r\ndef");
+        return std::string(
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3-5/6\r\nContent-Length: 3\r\n\r\ndef");
     });
     test::TempDir local;
     WriteFile(local.path() / "f", "abc");
@@ -255,10 +256,11 @@ TEST_P(FtpUrlSplit, HostPortAndRemotePath) {
     EXPECT_EQ(parts.remotePath, GetParam().remotePath);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FtpUrlSplit,
-                         testing::Values(FtpSplitCase{"ftp://files.example/pub/a.jar", "files.example", 21, "/pub/a.jar"},
-                                         FtpSplitCase{"ftp://127.0.0.1:2121/a.jar", "127.0.0.1", 2121, "/a.jar"},
-                                         FtpSplitCase{"files.example:990/x/y/z.bin", "files.example", 990, "/x/y/z.bin"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FtpUrlSplit,
+    testing::Values(FtpSplitCase{"ftp://files.example/pub/a.jar", "files.example", 21, "/pub/a.jar"},
+                    FtpSplitCase{"ftp://127.0.0.1:2121/a.jar", "127.0.0.1", 2121, "/a.jar"},
+                    FtpSplitCase{"files.example:990/x/y/z.bin", "files.example", 990, "/x/y/z.bin"}));
 
 TEST_F(InetTransferTest, FtpDefaultLoginAndExplicitPort) {
     const std::string url = "ftp://127.0.0.1:" + std::to_string(servers_->ftpPort()) + "/pub/b.jar";

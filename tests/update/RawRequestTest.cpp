@@ -91,22 +91,21 @@ TEST_P(RawRequestBlock, AppendsMissingDefaultsExactCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RawRequestBlock,
-    testing::Values(
-        BlockCase{"CallerRefererSuppressesDefault", 0, "Referer: http://x/", std::nullopt,
-                  "\r\nAccept: */*\r\nAccept-Language: zh-cn"},
-        BlockCase{"LowerCaseRefererDoesNot", 0, "referer: http://x/", std::nullopt,
-                  "\r\nAccept: */*\r\nReferer: $URL\r\nAccept-Language: zh-cn"},
-        BlockCase{"PostGetsFormContentType", 1, "X-A: 1", std::nullopt,
-                  "\r\nAccept: */*\r\nReferer: $URL\r\nAccept-Language: zh-cn\r\n"
-                  "Content-Type: application/x-www-form-urlencoded"},
-        BlockCase{"PostKeepsCallerContentType", 1, "Content-Type: text/plain", std::nullopt,
-                  "\r\nAccept: */*\r\nReferer: $URL\r\nAccept-Language: zh-cn"},
-        BlockCase{"CookiesAppended", 0, "Accept: a/b", std::string("k=v"),
-                  "\r\nReferer: $URL\r\nAccept-Language: zh-cn\r\nCookie: k=v"},
-        BlockCase{"CookieTextWithItsOwnName", 0, "Accept: a/b", std::string("Cookie: k=v"),
-                  "\r\nReferer: $URL\r\nAccept-Language: zh-cn\r\nCookie: k=v"},
-        BlockCase{"SuppliedEmptyCookiesNoLine", 0, "Accept: a/b", std::string(),
-                  "\r\nReferer: $URL\r\nAccept-Language: zh-cn"}),
+    testing::Values(BlockCase{"CallerRefererSuppressesDefault", 0, "Referer: http://x/", std::nullopt,
+                              "\r\nAccept: */*\r\nAccept-Language: zh-cn"},
+                    BlockCase{"LowerCaseRefererDoesNot", 0, "referer: http://x/", std::nullopt,
+                              "\r\nAccept: */*\r\nReferer: $URL\r\nAccept-Language: zh-cn"},
+                    BlockCase{"PostGetsFormContentType", 1, "X-A: 1", std::nullopt,
+                              "\r\nAccept: */*\r\nReferer: $URL\r\nAccept-Language: zh-cn\r\n"
+                              "Content-Type: application/x-www-form-urlencoded"},
+                    BlockCase{"PostKeepsCallerContentType", 1, "Content-Type: text/plain", std::nullopt,
+                              "\r\nAccept: */*\r\nReferer: $URL\r\nAccept-Language: zh-cn"},
+                    BlockCase{"CookiesAppended", 0, "Accept: a/b", std::string("k=v"),
+                              "\r\nReferer: $URL\r\nAccept-Language: zh-cn\r\nCookie: k=v"},
+                    BlockCase{"CookieTextWithItsOwnName", 0, "Accept: a/b", std::string("Cookie: k=v"),
+                              "\r\nReferer: $URL\r\nAccept-Language: zh-cn\r\nCookie: k=v"},
+                    BlockCase{"SuppliedEmptyCookiesNoLine", 0, "Accept: a/b", std::string(),
+                              "\r\nReferer: $URL\r\nAccept-Language: zh-cn"}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 TEST(RawRequest, CallerAgentReplacesDefaultAgent) {
@@ -185,7 +184,8 @@ TEST(RawRequest, UnreachableServerGivesEmptyBytes) {
 TEST(RawRequest, QueryTextSentAsWritten) {
     test::RecordingServer server(Ok());
     EXPECT_EQ(RawRequest(server.Url("/api-lanzou_jx?url=https://www.lanzoux.com/iAbC?pwd=1&x=2")), "answer");
-    EXPECT_EQ(RequestLine(server.LastRequest()), "GET /api-lanzou_jx?url=https://www.lanzoux.com/iAbC?pwd=1&x=2 HTTP/1.1");
+    EXPECT_EQ(RequestLine(server.LastRequest()),
+              "GET /api-lanzou_jx?url=https://www.lanzoux.com/iAbC?pwd=1&x=2 HTTP/1.1");
     // Characters that would need escaping still reach the server.
     EXPECT_EQ(RawRequest(server.Url("/api?url=a b|\xC4\xE3")), "answer");
     EXPECT_EQ(RequestLine(server.LastRequest()), "GET /api?url=a%20b%7C%E4%BD%A0 HTTP/1.1");

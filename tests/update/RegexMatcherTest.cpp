@@ -75,8 +75,9 @@ TEST_P(RegexSearch, FindsMatchesAndGroups) {
 INSTANTIATE_TEST_SUITE_P(
     Dialect, RegexSearch,
     testing::Values(
-        SearchCase{"MetaCharset", kCharsetPattern, "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
-                   false, true, false, 1, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8", "utf-8"},
+        SearchCase{"MetaCharset", kCharsetPattern,
+                   "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", false, true, false,
+                   1, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8", "utf-8"},
         SearchCase{"NoMetaTag", kCharsetPattern, "<html><body>plain</body></html>", false, true, false, 0, "", ""},
         SearchCase{"CaseIgnoredByDefault", "abc", "xABCx", false, true, false, 1, "ABC", ""},
         SearchCase{"CaseSensitiveOnRequest", "abc", "xABCx", true, true, false, 0, "", ""},
@@ -90,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"QuoteEscapeOffIsLiteral", "#\xD2\xFD\xBA\xC5", "\"#\xD2\xFD\xBA\xC5", false, true, false, 1,
                    "#\xD2\xFD\xBA\xC5", ""},
         // \w stays ASCII and a double-byte character is never split into bytes.
-        SearchCase{"WordClassIsAscii", "\\w+", "\xC4\xE3\xBA\xC3" "abc", false, true, false, 1, "abc", ""},
+        SearchCase{"WordClassIsAscii", "\\w+",
+                   "\xC4\xE3\xBA\xC3"
+                   "abc",
+                   false, true, false, 1, "abc", ""},
         SearchCase{"ChineseLiteral", "(\xBA\xC3)", "\xC4\xE3\xBA\xC3", false, true, false, 1, "\xBA\xC3", "\xBA\xC3"},
         SearchCase{"UnsetGroupReadsEmpty", "(x)?y", "y", false, true, false, 1, "y", ""}),
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
@@ -124,7 +128,9 @@ TEST(RegexMatcher, IndexesOutsideTheCollectionReadEmpty) {
 TEST(RegexMatcher, PositionsCountBytesOfTheSearchedText) {
     RegexMatcher matcher;
     // Two double-byte characters (4 bytes) before the match.
-    ASSERT_TRUE(matcher.Search("b(c)", "\xC4\xE3\xBA\xC3" "abc"));
+    ASSERT_TRUE(matcher.Search("b(c)",
+                               "\xC4\xE3\xBA\xC3"
+                               "abc"));
     int matchAt = -1;
     int groupAt = -1;
     EXPECT_EQ(matcher.GetMatch(1, &matchAt), "bc");
@@ -187,15 +193,15 @@ TEST_P(RegexReplace, ExpandsReferences) {
     EXPECT_EQ(matcher.Replace(c.replacement), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    References, RegexReplace,
-    testing::Values(ReplaceCase{"GroupsSwapped", "(\\w+)=(\\w+)", true, "$2=$1", "v1=k1;v2=k2"},
-                    ReplaceCase{"FirstOnlyWithoutGlobal", "(\\w+)=(\\w+)", false, "[$&]", "[k1=v1];k2=v2"},
-                    ReplaceCase{"DollarEscapes", "=", true, "$$", "k1$v1;k2$v2"},
-                    ReplaceCase{"MissingGroupStaysLiteral", "(k)\\d", true, "$7", "$7=v1;$7=v2"},
-                    ReplaceCase{"BeforeAndAfter", ";", true, "[$`|$']", "k1=v1[k1=v1|k2=v2]k2=v2"},
-                    ReplaceCase{"EmptyReplacementDeletes", "v\\d", true, "", "k1=;k2="}),
-    [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(References, RegexReplace,
+                         testing::Values(ReplaceCase{"GroupsSwapped", "(\\w+)=(\\w+)", true, "$2=$1", "v1=k1;v2=k2"},
+                                         ReplaceCase{"FirstOnlyWithoutGlobal", "(\\w+)=(\\w+)", false, "[$&]",
+                                                     "[k1=v1];k2=v2"},
+                                         ReplaceCase{"DollarEscapes", "=", true, "$$", "k1$v1;k2$v2"},
+                                         ReplaceCase{"MissingGroupStaysLiteral", "(k)\\d", true, "$7", "$7=v1;$7=v2"},
+                                         ReplaceCase{"BeforeAndAfter", ";", true, "[$`|$']", "k1=v1[k1=v1|k2=v2]k2=v2"},
+                                         ReplaceCase{"EmptyReplacementDeletes", "v\\d", true, "", "k1=;k2="}),
+                         [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 TEST(RegexMatcher, ReplaceLeavesSearchedTextAndKeepsChineseWhole) {
     RegexMatcher matcher;

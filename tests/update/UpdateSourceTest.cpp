@@ -7,19 +7,20 @@
 #include "log/LogWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/DayLog.h"
 #include "tests/common/FakeServices.h"
 #include "tests/common/FreePort.h"
-#include "tests/update/RecordingDownloadView.h"
 #include "tests/common/RecordingServer.h"
+#include "tests/common/TempDir.h"
 #include "tests/common/UpdateServers.h"
+#include "tests/update/RecordingDownloadView.h"
 #include "update/UpdateEndpoints.h"
 
 namespace vkr {
 namespace {
 
-const std::string kUtf8List = "[Task]\r\n Number=1\r\n[1]\r\nDurl=https://x.cn/a\r\nDFiles=\xE6\x8F\x92\xE4\xBB\xB6.jar\r\n";
+const std::string kUtf8List =
+    "[Task]\r\n Number=1\r\n[1]\r\nDurl=https://x.cn/a\r\nDFiles=\xE6\x8F\x92\xE4\xBB\xB6.jar\r\n";
 
 class UpdateSourceTest : public testing::Test {
 protected:
@@ -66,7 +67,8 @@ TEST_F(UpdateSourceTest, StoresTheListInCp936AndSaysSo) {
     const auto lines = test::LogLines(run_.path());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].ends_with("#INFO#Carrying out Update"));
-    EXPECT_TRUE(lines[1].ends_with("#NOTICE#" + Utf8ToCp936("Updating new information from：") + servers_->UpdateHost()));
+    EXPECT_TRUE(
+        lines[1].ends_with("#NOTICE#" + Utf8ToCp936("Updating new information from：") + servers_->UpdateHost()));
 }
 
 TEST_F(UpdateSourceTest, UnrepresentableCharacterBecomesDefaultCharacter) {
@@ -74,7 +76,6 @@ TEST_F(UpdateSourceTest, UnrepresentableCharacterBecomesDefaultCharacter) {
     EXPECT_TRUE(Refresh());
     EXPECT_EQ(ReadWholeFile(ListPath()), std::optional<std::string>("[Task]\r\n Number=0\r\n;?\r\n"));
 }
-
 
 struct RefreshFailure {
     const char* name;
@@ -88,7 +89,8 @@ protected:
         if (name == "ErrorStatus") servers_->WriteFile("source.status", "500");
         if (name == "EmptyAnswer") servers_->WriteFile("source.txt", "");
         if (name == "HtmlPageWith200") servers_->WriteFile("source.txt", "<html><body>Please log in</body></html>");
-        if (name == "MissingSection") servers_->WriteFile("source.txt", "[Task]\r\n Number=2\r\n[1]\r\nDurl=a\r\nDFiles=a.jar\r\n");
+        if (name == "MissingSection")
+            servers_->WriteFile("source.txt", "[Task]\r\n Number=2\r\n[1]\r\nDurl=a\r\nDFiles=a.jar\r\n");
         if (name == "CountNotANumber") servers_->WriteFile("source.txt", "[Task]\r\n Number=lots\r\n");
         if (name == "MalformedDigest")
             servers_->WriteFile("source.txt", "[Task]\r\n Number=1\r\n[1]\r\nDurl=a\r\nDFiles=a.jar\r\nSha256=ABC\r\n");

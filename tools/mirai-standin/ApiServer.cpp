@@ -133,7 +133,8 @@ ApiServer::ApiServer(BotWorld& world, ConsoleOutput& console, std::string authKe
 ApiServer::~ApiServer() { Stop(); }
 
 std::optional<std::string> ApiServer::Bind(const std::string& host, int port) {
-    if (port < 0 || port > 65535) return "java.lang.IllegalArgumentException: port out of range:" + std::to_string(port);
+    if (port < 0 || port > 65535)
+        return "java.lang.IllegalArgumentException: port out of range:" + std::to_string(port);
     errno = 0;
     if (server_->bind_to_port(host, port)) return std::nullopt;
     return BindFailureText(errno);
@@ -156,8 +157,12 @@ void ApiServer::Stop() {
 }
 
 void ApiServer::AddSessionRoutes() {
-    auto post = [this](const char* path, JsonHandler handler) { server_->Post(path, Guarded(console_, AsJson(handler))); };
-    auto get = [this](const char* path, JsonHandler handler) { server_->Get(path, Guarded(console_, AsJson(handler))); };
+    auto post = [this](const char* path, JsonHandler handler) {
+        server_->Post(path, Guarded(console_, AsJson(handler)));
+    };
+    auto get = [this](const char* path, JsonHandler handler) {
+        server_->Get(path, Guarded(console_, AsJson(handler)));
+    };
 
     post("/auth", [this](const Request& request) {
         RequestBody body(request);
@@ -178,7 +183,8 @@ void ApiServer::AddSessionRoutes() {
         return Success();
     });
     get("/about", [](const Request&) { return Wrapped(Json{{"version", kPluginVersion}}); });
-    get("/config", [this](const Request& request) { return world_.GetSessionConfig(RequestQuery(request).SessionKey()); });
+    get("/config",
+        [this](const Request& request) { return world_.GetSessionConfig(RequestQuery(request).SessionKey()); });
     post("/config", [this](const Request& request) {
         RequestBody body(request);
         std::string key = body.String("sessionKey");
@@ -190,8 +196,12 @@ void ApiServer::AddSessionRoutes() {
 }
 
 void ApiServer::AddMessageRoutes() {
-    auto post = [this](const char* path, JsonHandler handler) { server_->Post(path, Guarded(console_, AsJson(handler))); };
-    auto get = [this](const char* path, JsonHandler handler) { server_->Get(path, Guarded(console_, AsJson(handler))); };
+    auto post = [this](const char* path, JsonHandler handler) {
+        server_->Post(path, Guarded(console_, AsJson(handler)));
+    };
+    auto get = [this](const char* path, JsonHandler handler) {
+        server_->Get(path, Guarded(console_, AsJson(handler)));
+    };
     auto sent = [](int32_t messageId) {
         Json answer = Success();
         answer["messageId"] = messageId;
@@ -261,11 +271,11 @@ void ApiServer::AddMessageRoutes() {
 void ApiServer::AddQueueRoutes() {
     auto queue = [this](const char* path, bool newestFirst, bool remove) {
         server_->Get(path, Guarded(console_, AsJson([this, newestFirst, remove](const Request& request) {
-                         RequestQuery query(request);
-                         std::string key = query.SessionKey();
-                         world_.RequireVerified(key);
-                         return world_.ReadQueue(key, query.Int("count"), newestFirst, remove);
-                     })));
+                                       RequestQuery query(request);
+                                       std::string key = query.SessionKey();
+                                       world_.RequireVerified(key);
+                                       return world_.ReadQueue(key, query.Int("count"), newestFirst, remove);
+                                   })));
     };
     queue("/fetchMessage", false, true);
     queue("/fetchLatestMessage", true, true);
@@ -273,15 +283,20 @@ void ApiServer::AddQueueRoutes() {
     queue("/peakMessage", false, false);  // sic: 1.10's alias of peekMessage
     queue("/peekLatestMessage", true, false);
     server_->Get("/countMessage", Guarded(console_, AsJson([this](const Request& request) {
-                     return world_.CountMessage(RequestQuery(request).SessionKey());
-                 })));
+                                              return world_.CountMessage(RequestQuery(request).SessionKey());
+                                          })));
 }
 
 void ApiServer::AddGroupRoutes() {
-    auto post = [this](const char* path, JsonHandler handler) { server_->Post(path, Guarded(console_, AsJson(handler))); };
-    auto get = [this](const char* path, JsonHandler handler) { server_->Get(path, Guarded(console_, AsJson(handler))); };
+    auto post = [this](const char* path, JsonHandler handler) {
+        server_->Post(path, Guarded(console_, AsJson(handler)));
+    };
+    auto get = [this](const char* path, JsonHandler handler) {
+        server_->Get(path, Guarded(console_, AsJson(handler)));
+    };
 
-    get("/friendList", [this](const Request& request) { return world_.FriendList(RequestQuery(request).SessionKey()); });
+    get("/friendList",
+        [this](const Request& request) { return world_.FriendList(RequestQuery(request).SessionKey()); });
     get("/groupList", [this](const Request& request) { return world_.GroupList(RequestQuery(request).SessionKey()); });
     get("/memberList", [this](const Request& request) {
         RequestQuery query(request);
@@ -370,15 +385,16 @@ void ApiServer::AddUploadRoutes() {
     using Upload = Json (BotWorld::*)(const std::string&, const std::string&, const std::string&, const std::string&);
     auto upload = [this](const char* path, const char* filePart, Upload store) {
         server_->Post(path, Guarded(console_, AsJson([this, filePart, store](const Request& request) {
-                          // A body that is not multipart carries none of the three parts.
-                          for (const char* part : {"sessionKey", "type", filePart}) {
-                              if (!request.has_file(part)) throw ApiError::BadRequest();
-                          }
-                          httplib::MultipartFormData file = request.get_file_value(filePart);
-                          if (file.filename.empty()) throw ApiError::BadRequest("未知错误");
-                          return (world_.*store)(request.get_file_value("sessionKey").content,
-                                                 request.get_file_value("type").content, file.filename, file.content);
-                      })));
+                                        // A body that is not multipart carries none of the three parts.
+                                        for (const char* part : {"sessionKey", "type", filePart}) {
+                                            if (!request.has_file(part)) throw ApiError::BadRequest();
+                                        }
+                                        httplib::MultipartFormData file = request.get_file_value(filePart);
+                                        if (file.filename.empty()) throw ApiError::BadRequest("未知错误");
+                                        return (world_.*store)(request.get_file_value("sessionKey").content,
+                                                               request.get_file_value("type").content, file.filename,
+                                                               file.content);
+                                    })));
     };
     upload("/uploadImage", "img", &BotWorld::UploadImage);
     upload("/uploadVoice", "voice", &BotWorld::UploadVoice);
@@ -387,16 +403,16 @@ void ApiServer::AddUploadRoutes() {
 void ApiServer::AddRequestRoutes() {
     auto respond = [this](const char* path, RequestKind kind) {
         server_->Post(path, Guarded(console_, AsJson([this, kind](const Request& request) {
-                          RequestBody body(request);
-                          std::string key = body.String("sessionKey");
-                          int64_t eventId = body.Long("eventId");
-                          int64_t fromId = body.Long("fromId");
-                          int64_t groupId = body.Long("groupId");
-                          int32_t operate = body.Int("operate");
-                          body.String("message");  // required, then ignored
-                          world_.RespondToRequest(kind, key, eventId, fromId, groupId, operate);
-                          return Success();
-                      })));
+                                        RequestBody body(request);
+                                        std::string key = body.String("sessionKey");
+                                        int64_t eventId = body.Long("eventId");
+                                        int64_t fromId = body.Long("fromId");
+                                        int64_t groupId = body.Long("groupId");
+                                        int32_t operate = body.Int("operate");
+                                        body.String("message");  // required, then ignored
+                                        world_.RespondToRequest(kind, key, eventId, fromId, groupId, operate);
+                                        return Success();
+                                    })));
     };
     respond("/resp/newFriendRequestEvent", RequestKind::NewFriend);
     respond("/resp/memberJoinRequestEvent", RequestKind::MemberJoin);
@@ -405,32 +421,32 @@ void ApiServer::AddRequestRoutes() {
 
 void ApiServer::AddCommandRoutes() {
     server_->Post("/command/register", Guarded(console_, AsJson([this](const Request& request) {
-                      RequestBody body(request);
-                      bool rightKey = body.String("authKey") == authKey_;
-                      body.String("name");
-                      if (!rightKey) throw ApiError::State(1);
-                      Json answer;
-                      answer["code"] = -1;
-                      answer["msg"] = "未支持操作";
-                      return answer;
-                  })));
-    server_->Post("/command/send", Guarded(console_, [this](const Request& request, httplib::Response& response) {
-                      RequestBody body(request);
-                      bool rightKey = body.String("authKey") == authKey_;
-                      std::string line = body.String("name");
-                      std::vector<std::string> args = body.Has("args") ? body.Strings("args") : std::vector<std::string>{};
-                      if (!rightKey) throw ApiError::State(1);
-                      for (const std::string& arg : args) line += " " + arg;
-                      // Console commands need their prefix here.
-                      std::optional<std::string> reply =
-                          line.rfind('/', 0) == 0 ? runCommand_(line.substr(1)) : std::nullopt;
-                      if (!reply) throw ApiError::State(5);
-                      response.set_content(*reply, "text/plain; charset=UTF-8");
-                  }));
+                                                   RequestBody body(request);
+                                                   bool rightKey = body.String("authKey") == authKey_;
+                                                   body.String("name");
+                                                   if (!rightKey) throw ApiError::State(1);
+                                                   Json answer;
+                                                   answer["code"] = -1;
+                                                   answer["msg"] = "未支持操作";
+                                                   return answer;
+                                               })));
+    server_->Post(
+        "/command/send", Guarded(console_, [this](const Request& request, httplib::Response& response) {
+            RequestBody body(request);
+            bool rightKey = body.String("authKey") == authKey_;
+            std::string line = body.String("name");
+            std::vector<std::string> args = body.Has("args") ? body.Strings("args") : std::vector<std::string>{};
+            if (!rightKey) throw ApiError::State(1);
+            for (const std::string& arg : args) line += " " + arg;
+            // Console commands need their prefix here.
+            std::optional<std::string> reply = line.rfind('/', 0) == 0 ? runCommand_(line.substr(1)) : std::nullopt;
+            if (!reply) throw ApiError::State(5);
+            response.set_content(*reply, "text/plain; charset=UTF-8");
+        }));
     server_->Get("/managers", Guarded(console_, AsJson([](const Request& request) {
-                     if (!request.has_param("qq")) throw ApiError::BadRequest();
-                     return Json::array();
-                 })));
+                                          if (!request.has_param("qq")) throw ApiError::BadRequest();
+                                          return Json::array();
+                                      })));
 }
 
 void ApiServer::AddChannelRoutes() {

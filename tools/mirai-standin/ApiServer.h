@@ -24,8 +24,8 @@ public:
     using CommandRunner = std::function<std::optional<std::string>(const std::string& line)>;
 
     // recorder may be null; verbose adds a debug line for every request.
-    ApiServer(BotWorld& world, ConsoleOutput& console, std::string authKey, RequestRecorder* recorder,
-              bool verbose, CommandRunner runCommand);
+    ApiServer(BotWorld& world, ConsoleOutput& console, std::string authKey, RequestRecorder* recorder, bool verbose,
+              CommandRunner runCommand);
     ~ApiServer();
     ApiServer(const ApiServer&) = delete;
     ApiServer& operator=(const ApiServer&) = delete;

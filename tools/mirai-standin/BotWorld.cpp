@@ -93,9 +93,8 @@ void BotWorld::DropExpiredSessions() {
     Clock::time_point now = Clock::now();
     std::erase_if(sessions_, [&](const auto& entry) {
         const Session& session = entry.second;
-            if (session.websocket) return false;
-        return session.verified ? now - session.lastUse > kIdleLifetime
-                                : now - session.created > kUnverifiedLifetime;
+        if (session.websocket) return false;
+        return session.verified ? now - session.lastUse > kIdleLifetime : now - session.created > kUnverifiedLifetime;
     });
 }
 
@@ -211,8 +210,8 @@ Json BotWorld::MemberList(const std::string& key, int64_t groupId) {
 
 // ---------------------------------------------------------------- messages
 
-StoredMessage BotWorld::StoreMessage(MessageKind kind, int64_t groupId, int64_t peer, bool fromBot,
-                                     const Json& content, const std::optional<Json>& quote) {
+StoredMessage BotWorld::StoreMessage(MessageKind kind, int64_t groupId, int64_t peer, bool fromBot, const Json& content,
+                                     const std::optional<Json>& quote) {
     StoredMessage message;
     message.id = nextMessageId_++;
     message.time = Now();
@@ -262,8 +261,8 @@ Json BotWorld::MessageEventJson(const StoredMessage& message) {
     return event;
 }
 
-int32_t BotWorld::Send(Session& session, MessageKind kind, Group* group, int64_t peer,
-                       std::optional<int32_t> quote, const std::vector<Json>& elements) {
+int32_t BotWorld::Send(Session& session, MessageKind kind, Group* group, int64_t peer, std::optional<int32_t> quote,
+                       const std::vector<Json>& elements) {
     std::optional<Json> quoteElement;
     if (quote) {
         auto found = session.cache.find(*quote);
@@ -287,15 +286,15 @@ int32_t BotWorld::Send(Session& session, MessageKind kind, Group* group, int64_t
     if (ChainTextSize(content) > kMaxMessageBytes) throw ApiError::State(30);
     int32_t id = StoreMessage(kind, group ? group->id : 0, peer, true, content, quoteElement).id;
     std::string where = kind == MessageKind::Friend ? "Friend(" + std::to_string(peer) + ")"
-                        : kind == MessageKind::Group ? "Group(" + std::to_string(group->id) + ")"
-                                                     : "Temp(" + std::to_string(group->id) + "/" +
-                                                           std::to_string(peer) + ")";
+                        : kind == MessageKind::Group
+                            ? "Group(" + std::to_string(group->id) + ")"
+                            : "Temp(" + std::to_string(group->id) + "/" + std::to_string(peer) + ")";
     console_.Log(LogLevel::Info, kIdentity, where + " <- " + ChainSummary(content));
     return id;
 }
 
-int32_t BotWorld::SendFriendMessage(const std::string& key, std::optional<int64_t> target,
-                                    std::optional<int32_t> quote, const std::vector<Json>& chain) {
+int32_t BotWorld::SendFriendMessage(const std::string& key, std::optional<int64_t> target, std::optional<int32_t> quote,
+                                    const std::vector<Json>& chain) {
     std::lock_guard lock(mutex_);
     Session& session = VerifiedSession(key);
     Friend* contact = target ? FindFriend(*target) : nullptr;
@@ -303,8 +302,8 @@ int32_t BotWorld::SendFriendMessage(const std::string& key, std::optional<int64_
     return Send(session, MessageKind::Friend, nullptr, contact->id, quote, chain);
 }
 
-int32_t BotWorld::SendGroupMessage(const std::string& key, std::optional<int64_t> target,
-                                   std::optional<int32_t> quote, const std::vector<Json>& chain) {
+int32_t BotWorld::SendGroupMessage(const std::string& key, std::optional<int64_t> target, std::optional<int32_t> quote,
+                                   const std::vector<Json>& chain) {
     std::lock_guard lock(mutex_);
     Session& session = VerifiedSession(key);
     Group* group = target ? FindGroup(*target) : nullptr;
@@ -312,9 +311,8 @@ int32_t BotWorld::SendGroupMessage(const std::string& key, std::optional<int64_t
     return Send(session, MessageKind::Group, group, 0, quote, chain);
 }
 
-int32_t BotWorld::SendTempMessage(const std::string& key, std::optional<int64_t> qq,
-                                  std::optional<int64_t> groupId, std::optional<int32_t> quote,
-                                  const std::vector<Json>& chain) {
+int32_t BotWorld::SendTempMessage(const std::string& key, std::optional<int64_t> qq, std::optional<int64_t> groupId,
+                                  std::optional<int32_t> quote, const std::vector<Json>& chain) {
     std::lock_guard lock(mutex_);
     Session& session = VerifiedSession(key);
     if (!qq || !groupId) throw ApiError::State(5);
@@ -362,15 +360,18 @@ Json BotWorld::ReadQueue(const std::string& key, int count, bool newestFirst, bo
         throw ApiError::Internal("java.lang.IllegalArgumentException",
                                  "Requested element count " + std::to_string(count) + " should be positive");
     }
-    if (count < 0) throw ApiError::Internal("java.lang.IllegalArgumentException", "Illegal Capacity: " + std::to_string(count));
+    if (count < 0)
+        throw ApiError::Internal("java.lang.IllegalArgumentException", "Illegal Capacity: " + std::to_string(count));
     Json data = Json::array();
     size_t taken = std::min(static_cast<size_t>(count), session.events.size());
     for (size_t i = 0; i < taken; ++i) {
         data.push_back(newestFirst ? session.events[session.events.size() - 1 - i] : session.events[i]);
     }
     if (remove) {
-        if (newestFirst) session.events.erase(session.events.end() - static_cast<std::ptrdiff_t>(taken), session.events.end());
-        else session.events.erase(session.events.begin(), session.events.begin() + static_cast<std::ptrdiff_t>(taken));
+        if (newestFirst)
+            session.events.erase(session.events.end() - static_cast<std::ptrdiff_t>(taken), session.events.end());
+        else
+            session.events.erase(session.events.begin(), session.events.begin() + static_cast<std::ptrdiff_t>(taken));
     }
     Json answer;
     answer["code"] = 0;
@@ -456,9 +457,9 @@ void BotWorld::Mute(const std::string& key, int64_t groupId, int64_t memberId, i
     Member& member = RequireMember(group, memberId);
     if (!Outranks(group.botPermission, member.permission)) throw ApiError::State(10);
     if (seconds < 1 || seconds > kMaxMuteSeconds) {
-        throw ApiError::Internal("java.lang.IllegalArgumentException",
-                                 "durationSeconds must be in 1.." + std::to_string(kMaxMuteSeconds) +
-                                     ", but was " + std::to_string(seconds));
+        throw ApiError::Internal("java.lang.IllegalArgumentException", "durationSeconds must be in 1.." +
+                                                                           std::to_string(kMaxMuteSeconds) +
+                                                                           ", but was " + std::to_string(seconds));
     }
     member.mutedUntil = Now() + seconds;
     console_.Log(LogLevel::Info, kIdentity,
@@ -733,8 +734,7 @@ CommandOutcome BotWorld::ReceiveMessage(MessageKind kind, int64_t groupId, int64
         if (group->FindMember(qq) == nullptr) return {false, "No member " + std::to_string(qq)};
     }
     StoredMessage message = StoreMessage(kind, groupId, qq, false, PlainChain(text), std::nullopt);
-    return Delivered(MessageTypeName(kind) + " " + std::to_string(message.id),
-                     EnqueueEvent(MessageEventJson(message)));
+    return Delivered(MessageTypeName(kind) + " " + std::to_string(message.id), EnqueueEvent(MessageEventJson(message)));
 }
 
 // Cached copy of a message in any session, for recall events injected by hand.
@@ -773,7 +773,8 @@ CommandOutcome BotWorld::GroupRecall(int64_t groupId, int64_t authorId, int32_t 
     std::lock_guard lock(mutex_);
     Group* group = FindGroup(groupId);
     if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
-    if (operatorId && group->FindMember(*operatorId) == nullptr) return {false, "No member " + std::to_string(*operatorId)};
+    if (operatorId && group->FindMember(*operatorId) == nullptr)
+        return {false, "No member " + std::to_string(*operatorId)};
     const StoredMessage* message = FindCached(messageId);
     int64_t time = message ? message->time : Now();
     MarkRecalled(messageId);
@@ -791,7 +792,8 @@ CommandOutcome BotWorld::MuteAllChanged(int64_t groupId, bool on, std::optional<
     std::lock_guard lock(mutex_);
     Group* group = FindGroup(groupId);
     if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
-    if (operatorId && group->FindMember(*operatorId) == nullptr) return {false, "No member " + std::to_string(*operatorId)};
+    if (operatorId && group->FindMember(*operatorId) == nullptr)
+        return {false, "No member " + std::to_string(*operatorId)};
     Json event;
     event["type"] = "GroupMuteAllEvent";
     event["origin"] = group->muteAll;
@@ -823,7 +825,8 @@ CommandOutcome BotWorld::MemberLeft(int64_t groupId, int64_t qq, bool kicked, st
     if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
     const Member* member = group->FindMember(qq);
     if (member == nullptr) return {false, "No member " + std::to_string(qq)};
-    if (operatorId && group->FindMember(*operatorId) == nullptr) return {false, "No member " + std::to_string(*operatorId)};
+    if (operatorId && group->FindMember(*operatorId) == nullptr)
+        return {false, "No member " + std::to_string(*operatorId)};
     Json event;
     event["type"] = kicked ? "MemberLeaveEventKick" : "MemberLeaveEventQuit";
     event["member"] = MemberJson(*member, *group);
@@ -839,7 +842,8 @@ CommandOutcome BotWorld::MemberMuteChanged(int64_t groupId, int64_t qq, int32_t 
     if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
     Member* member = group->FindMember(qq);
     if (member == nullptr) return {false, "No member " + std::to_string(qq)};
-    if (operatorId && group->FindMember(*operatorId) == nullptr) return {false, "No member " + std::to_string(*operatorId)};
+    if (operatorId && group->FindMember(*operatorId) == nullptr)
+        return {false, "No member " + std::to_string(*operatorId)};
     member->mutedUntil = seconds > 0 ? Now() + seconds : 0;
     Json event;
     event["type"] = seconds > 0 ? "MemberMuteEvent" : "MemberUnmuteEvent";
@@ -864,9 +868,8 @@ CommandOutcome BotWorld::BotMuteChanged(int64_t groupId, int32_t seconds, int64_
 }
 
 CommandOutcome BotWorld::BotStateEvent(const std::string& type) {
-    static const std::vector<std::string> kTypes = {"BotOnlineEvent", "BotOfflineEventActive",
-                                                    "BotOfflineEventForce", "BotOfflineEventDropped",
-                                                    "BotReloginEvent"};
+    static const std::vector<std::string> kTypes = {"BotOnlineEvent", "BotOfflineEventActive", "BotOfflineEventForce",
+                                                    "BotOfflineEventDropped", "BotReloginEvent"};
     std::lock_guard lock(mutex_);
     if (std::find(kTypes.begin(), kTypes.end(), type) == kTypes.end()) return {false, "Unknown bot event " + type};
     if (!bot_) return {false, "No bot account yet: verify a session first"};
@@ -987,8 +990,7 @@ CommandOutcome BotWorld::FriendRequest(int64_t qq, const std::string& nick, cons
     return Delivered("NewFriendRequestEvent " + std::to_string(eventId), EnqueueEvent(event));
 }
 
-CommandOutcome BotWorld::JoinRequest(int64_t groupId, int64_t qq, const std::string& nick,
-                                     const std::string& message) {
+CommandOutcome BotWorld::JoinRequest(int64_t groupId, int64_t qq, const std::string& nick, const std::string& message) {
     std::lock_guard lock(mutex_);
     Group* group = FindGroup(groupId);
     if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
@@ -1012,7 +1014,8 @@ CommandOutcome BotWorld::Invitation(int64_t groupId, int64_t inviterId, const st
     if (inviter == nullptr) return {false, "No friend " + std::to_string(inviterId)};
     if (FindGroup(groupId) != nullptr) return {false, "Already in group " + std::to_string(groupId)};
     int64_t eventId = NextEventId();
-    pendingRequests_[eventId] = PendingRequest{RequestKind::BotInvited, inviterId, groupId, inviter->nickname, groupName};
+    pendingRequests_[eventId] =
+        PendingRequest{RequestKind::BotInvited, inviterId, groupId, inviter->nickname, groupName};
     Json event;
     event["type"] = "BotInvitedJoinGroupRequestEvent";
     event["eventId"] = eventId;
@@ -1066,7 +1069,8 @@ CommandOutcome BotWorld::AddMember(int64_t groupId, int64_t qq, Permission permi
     bool ownerTaken = group->botPermission == Permission::Owner ||
                       std::any_of(group->members.begin(), group->members.end(),
                                   [](const Member& m) { return m.permission == Permission::Owner; });
-    if (permission == Permission::Owner && ownerTaken) return {false, "Group " + std::to_string(groupId) + " has an owner"};
+    if (permission == Permission::Owner && ownerTaken)
+        return {false, "Group " + std::to_string(groupId) + " has an owner"};
     group->members.push_back(Member{qq, nickname, "", "", permission, 0});
     return {true, "Member " + std::to_string(qq) + " added to group " + std::to_string(groupId)};
 }

@@ -76,10 +76,10 @@ public:
     void Release(const std::string& key, int64_t qq);
     void RequireVerified(const std::string& key);
 
-    int32_t SendFriendMessage(const std::string& key, std::optional<int64_t> target,
-                              std::optional<int32_t> quote, const std::vector<Json>& chain);
-    int32_t SendGroupMessage(const std::string& key, std::optional<int64_t> target,
-                             std::optional<int32_t> quote, const std::vector<Json>& chain);
+    int32_t SendFriendMessage(const std::string& key, std::optional<int64_t> target, std::optional<int32_t> quote,
+                              const std::vector<Json>& chain);
+    int32_t SendGroupMessage(const std::string& key, std::optional<int64_t> target, std::optional<int32_t> quote,
+                             const std::vector<Json>& chain);
     int32_t SendTempMessage(const std::string& key, std::optional<int64_t> qq, std::optional<int64_t> group,
                             std::optional<int32_t> quote, const std::vector<Json>& chain);
     void Recall(const std::string& key, int32_t messageId);
@@ -109,8 +109,8 @@ public:
                                               const std::vector<std::string>& urls);
     void Quit(const std::string& key, int64_t groupId);
     void SendNudge(const std::string& key, int64_t target, int64_t subject, const std::string& kind);
-    void RespondToRequest(RequestKind kind, const std::string& key, int64_t eventId, int64_t fromId,
-                          int64_t groupId, int32_t operate);
+    void RespondToRequest(RequestKind kind, const std::string& key, int64_t eventId, int64_t fromId, int64_t groupId,
+                          int32_t operate);
 
     // --- websocket channels ---
     // 0 when key may open a channel, else the state code to refuse it with.
@@ -136,15 +136,13 @@ public:
     CommandOutcome ReceiveMessage(MessageKind kind, int64_t groupId, int64_t qq, const std::string& text);
     CommandOutcome FriendRecall(int64_t qq, int32_t messageId);
     // No operatorId: the bot itself recalled it (operator null).
-    CommandOutcome GroupRecall(int64_t groupId, int64_t authorId, int32_t messageId,
-                               std::optional<int64_t> operatorId);
+    CommandOutcome GroupRecall(int64_t groupId, int64_t authorId, int32_t messageId, std::optional<int64_t> operatorId);
     CommandOutcome MuteAllChanged(int64_t groupId, bool on, std::optional<int64_t> operatorId);
     CommandOutcome MemberJoined(int64_t groupId, int64_t qq, const std::string& nickname);
     // MemberLeaveEventKick when kicked, else MemberLeaveEventQuit.
     CommandOutcome MemberLeft(int64_t groupId, int64_t qq, bool kicked, std::optional<int64_t> operatorId);
     // MemberMuteEvent for seconds > 0, else MemberUnmuteEvent.
-    CommandOutcome MemberMuteChanged(int64_t groupId, int64_t qq, int32_t seconds,
-                                     std::optional<int64_t> operatorId);
+    CommandOutcome MemberMuteChanged(int64_t groupId, int64_t qq, int32_t seconds, std::optional<int64_t> operatorId);
     // BotMuteEvent for seconds > 0 (sends to the group then fail with 20), else BotUnmuteEvent.
     CommandOutcome BotMuteChanged(int64_t groupId, int32_t seconds, int64_t operatorId);
     // BotOnlineEvent, BotOfflineEventActive/Force/Dropped, BotReloginEvent.
@@ -190,10 +188,10 @@ private:
     Json BotAsMember(const Group& group) const;
     Json OperatorJson(const Group& group, std::optional<int64_t> operatorId);
 
-    int32_t Send(Session& session, MessageKind kind, Group* group, int64_t peer,
-                 std::optional<int32_t> quote, const std::vector<Json>& elements);
-    StoredMessage StoreMessage(MessageKind kind, int64_t groupId, int64_t peer, bool fromBot,
-                               const Json& content, const std::optional<Json>& quote);
+    int32_t Send(Session& session, MessageKind kind, Group* group, int64_t peer, std::optional<int32_t> quote,
+                 const std::vector<Json>& elements);
+    StoredMessage StoreMessage(MessageKind kind, int64_t groupId, int64_t peer, bool fromBot, const Json& content,
+                               const std::optional<Json>& quote);
     void CacheMessage(Session& session, const StoredMessage& message);
     void RequireUploadSession(const std::string& key);
     // Saves under dataDir/folderName by the file-name part of fileName only;

@@ -53,10 +53,10 @@ const std::map<std::string, CommandUsage>& WorldCommands() {
     static const std::map<std::string, CommandUsage> commands = {
         {"friend add", {"friend add <qq> <nickname>", "adds a friend"}},
         {"friend remove", {"friend remove <qq>", "removes a friend"}},
-        {"group add", {"group add <group> OWNER|ADMINISTRATOR|MEMBER <name>", "adds a group with the bot's permission"}},
+        {"group add",
+         {"group add <group> OWNER|ADMINISTRATOR|MEMBER <name>", "adds a group with the bot's permission"}},
         {"group remove", {"group remove <group>", "removes a group"}},
-        {"member add",
-         {"member add <group> <qq> OWNER|ADMINISTRATOR|MEMBER <nickname>", "adds a member to a group"}},
+        {"member add", {"member add <group> <qq> OWNER|ADMINISTRATOR|MEMBER <nickname>", "adds a member to a group"}},
         {"member remove", {"member remove <group> <qq>", "removes a member from a group"}},
     };
     return commands;
@@ -130,12 +130,18 @@ CommandResult ConsoleCommands::Execute(std::string line) {
         return result;
     }
     current_ = &result;
-    if (name == "help") Help();
-    else if (name == "status") Status();
-    else if (name == "event") Event(words, line);
-    else if (name == "login") Login(words);
-    else if (name == "friend" || name == "group" || name == "member") EditWorld(words, line);
-    else Say(LogLevel::Warning, "main", "未知指令: " + name + ", 输入 help 获取帮助");
+    if (name == "help")
+        Help();
+    else if (name == "status")
+        Status();
+    else if (name == "event")
+        Event(words, line);
+    else if (name == "login")
+        Login(words);
+    else if (name == "friend" || name == "group" || name == "member")
+        EditWorld(words, line);
+    else
+        Say(LogLevel::Warning, "main", "未知指令: " + name + ", 输入 help 获取帮助");
     current_ = nullptr;
     return result;
 }
@@ -231,12 +237,11 @@ void ConsoleCommands::Event(const std::vector<std::string>& words, const std::st
         int64_t by = args.Long(mute ? 4 : 3);
         action = [=, this] { return world_.BotMuteChanged(group, seconds, by); };
     } else if (kind == "bot" && words.size() == 3) {
-        static const std::map<std::string, std::string> kTypes = {
-            {"online", "BotOnlineEvent"},
-            {"offline-active", "BotOfflineEventActive"},
-            {"offline-force", "BotOfflineEventForce"},
-            {"offline-dropped", "BotOfflineEventDropped"},
-            {"relogin", "BotReloginEvent"}};
+        static const std::map<std::string, std::string> kTypes = {{"online", "BotOnlineEvent"},
+                                                                  {"offline-active", "BotOfflineEventActive"},
+                                                                  {"offline-force", "BotOfflineEventForce"},
+                                                                  {"offline-dropped", "BotOfflineEventDropped"},
+                                                                  {"relogin", "BotReloginEvent"}};
         auto type = kTypes.find(words[2]);
         if (type != kTypes.end()) action = [=, this] { return world_.BotStateEvent(type->second); };
     } else if (kind == "nudge" && words.size() == 4) {

@@ -107,12 +107,11 @@ void ConsoleOutput::LogException(std::string_view identity, std::string_view exc
 
 bool ConsoleOutput::Flush(std::chrono::milliseconds limit) {
     std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, limit,
-                                    [&] { return state_->pending.empty() && !state_->writing; });
+    return state_->changed.wait_for(lock, limit, [&] { return state_->pending.empty() && !state_->writing; });
 }
 
-std::string ConsoleOutput::FormatLine(LogLevel level, std::string_view identity,
-                                      std::string_view message, std::time_t when) {
+std::string ConsoleOutput::FormatLine(LogLevel level, std::string_view identity, std::string_view message,
+                                      std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];

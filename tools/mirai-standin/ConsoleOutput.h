@@ -21,15 +21,14 @@ public:
     void Log(LogLevel level, std::string_view identity, std::string_view message);
     // An exception as the JVM logger prints it: toString, then the stack trace
     // (which repeats the first line), all inside one coloured block.
-    void LogException(std::string_view identity, std::string_view exceptionText,
-                      std::string_view stackTrace);
+    void LogException(std::string_view identity, std::string_view exceptionText, std::string_view stackTrace);
 
     // Waits until everything queued so far is written, or the limit passes.
     bool Flush(std::chrono::milliseconds limit);
 
     // "ESC[92m2024-01-02 03:04:05 I/main: textESC[0mESC[m\n"
-    static std::string FormatLine(LogLevel level, std::string_view identity,
-                                  std::string_view message, std::time_t when);
+    static std::string FormatLine(LogLevel level, std::string_view identity, std::string_view message,
+                                  std::time_t when);
 
 private:
     void Enqueue(std::string text);

@@ -18,9 +18,7 @@ Member* Group::FindMember(int64_t memberId) {
     return nullptr;
 }
 
-const Member* Group::FindMember(int64_t memberId) const {
-    return const_cast<Group*>(this)->FindMember(memberId);
-}
+const Member* Group::FindMember(int64_t memberId) const { return const_cast<Group*>(this)->FindMember(memberId); }
 
 bool Group::BotIsMuted(int64_t now) const {
     return botMutedUntil > now || (muteAll && botPermission == Permission::Member);

@@ -37,7 +37,7 @@ struct Group {
     bool allowMemberInvite = true;
     bool muteAll = false;
     Permission botPermission = Permission::Member;
-    int64_t botMutedUntil = 0;  // epoch seconds
+    int64_t botMutedUntil = 0;    // epoch seconds
     std::vector<Member> members;  // the bot is not listed
 
     Member* FindMember(int64_t id);

@@ -12,13 +12,12 @@ namespace vkr::standin {
 
 namespace {
 
-constexpr std::array<const char*, 15> kFaceNames = {
-    "惊讶", "撇嘴", "色", "发呆", "得意", "流泪", "害羞", "闭嘴",
-    "睡", "大哭", "尴尬", "发怒", "调皮", "呲牙", "微笑"};
+constexpr std::array<const char*, 15> kFaceNames = {"惊讶", "撇嘴", "色",   "发呆", "得意", "流泪", "害羞", "闭嘴",
+                                                    "睡",   "大哭", "尴尬", "发怒", "调皮", "呲牙", "微笑"};
 
 constexpr std::array<const char*, 16> kPokeNames = {
-    "ChuoYiChuo", "BiXin", "DianZan", "XinSui", "LiuLiuLiu", "FangDaZhao", "BaoBeiQiu", "Rose",
-    "ZhaoHuanShu", "RangNiPi", "JieYin", "ShouLei", "GouYin", "ZhuaYiXia", "SuiPing", "QiaoMen"};
+    "ChuoYiChuo",  "BiXin",    "DianZan", "XinSui",  "LiuLiuLiu", "FangDaZhao", "BaoBeiQiu", "Rose",
+    "ZhaoHuanShu", "RangNiPi", "JieYin",  "ShouLei", "GouYin",    "ZhuaYiXia",  "SuiPing",   "QiaoMen"};
 
 constexpr int kUnknownFace = 255;
 
@@ -186,9 +185,8 @@ Json ConvertAt(const Json& element, const ChainContext& context) {
 }
 
 Json ConvertFace(const Json& element) {
-    int faceId = element.contains("faceId") && element["faceId"].is_number_integer()
-                     ? element["faceId"].get<int>()
-                     : -1;
+    int faceId =
+        element.contains("faceId") && element["faceId"].is_number_integer() ? element["faceId"].get<int>() : -1;
     if (faceId < 0) {
         std::string name = TextOr(element, "name");
         faceId = name.empty() ? kUnknownFace : FaceIdByName(name);
@@ -259,21 +257,33 @@ std::string ChainSummary(const Json& chain) {
     std::string text;
     for (const Json& element : chain) {
         const std::string type = element.value("type", "");
-        if (type == "Plain") text += element.value("text", "");
-        else if (type == "Image") text += "[mirai:image:" + element.value("imageId", "") + "]";
-        else if (type == "FlashImage") text += "[mirai:flash:" + element.value("imageId", "") + "]";
-        else if (type == "At") text += "[mirai:at:" + std::to_string(element.value("target", int64_t{0})) + "]";
-        else if (type == "AtAll") text += "[mirai:atall]";
-        else if (type == "Face") text += "[mirai:face:" + std::to_string(element.value("faceId", 0)) + "]";
-        else if (type == "Xml") text += "[mirai:service:60," + element.value("xml", "") + "]";
-        else if (type == "App") text += "[mirai:app:" + element.value("content", "") + "]";
-        else if (type == "Poke") text += "[mirai:poke:" + element.value("name", "") + "]";
-        else if (type == "Voice") text += "[mirai:voice:" + element.value("voiceId", "") + "]";
+        if (type == "Plain")
+            text += element.value("text", "");
+        else if (type == "Image")
+            text += "[mirai:image:" + element.value("imageId", "") + "]";
+        else if (type == "FlashImage")
+            text += "[mirai:flash:" + element.value("imageId", "") + "]";
+        else if (type == "At")
+            text += "[mirai:at:" + std::to_string(element.value("target", int64_t{0})) + "]";
+        else if (type == "AtAll")
+            text += "[mirai:atall]";
+        else if (type == "Face")
+            text += "[mirai:face:" + std::to_string(element.value("faceId", 0)) + "]";
+        else if (type == "Xml")
+            text += "[mirai:service:60," + element.value("xml", "") + "]";
+        else if (type == "App")
+            text += "[mirai:app:" + element.value("content", "") + "]";
+        else if (type == "Poke")
+            text += "[mirai:poke:" + element.value("name", "") + "]";
+        else if (type == "Voice")
+            text += "[mirai:voice:" + element.value("voiceId", "") + "]";
     }
     std::string shown;
     for (char c : text) {
-        if (c == '\n') shown += "\\n";
-        else if (c != '\r') shown += c;
+        if (c == '\n')
+            shown += "\\n";
+        else if (c != '\r')
+            shown += c;
     }
     return shown;
 }
@@ -292,8 +302,7 @@ std::string ImageIdFor(const std::string& bytes) {
     uint64_t low = Fnv1a(bytes, 0x9E3779B97F4A7C15ull);
     std::snprintf(id, sizeof id, "{%08X-%04X-%04X-%04X-%012llX}.mirai", static_cast<unsigned>(high >> 32),
                   static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-                  static_cast<unsigned>(low >> 48),
-                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+                  static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
     return id;
 }
 

@@ -15,7 +15,7 @@ std::vector<Json> ParseOutgoingChain(const Json& chain);
 
 struct ChainContext {
     MessageKind kind = MessageKind::Friend;
-    const Group* group = nullptr;  // set for group messages
+    const Group* group = nullptr;     // set for group messages
     std::filesystem::path imagesDir;  // where Image "path" values are looked up
     std::filesystem::path voicesDir;  // where Voice "path" values are looked up
 };

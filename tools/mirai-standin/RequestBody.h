@@ -96,5 +96,4 @@ private:
     Json json_;
 };
 
-
 }  // namespace vkr::standin

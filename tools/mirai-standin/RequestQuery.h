@@ -48,5 +48,4 @@ private:
     const httplib::Request& request_;
 };
 
-
 }  // namespace vkr::standin

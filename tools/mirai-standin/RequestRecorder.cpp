@@ -44,8 +44,10 @@ RequestRecorder::RequestRecorder(const std::string& file) : out_(file, std::ios:
 
 void RequestRecorder::RecordRequest(const httplib::Request& request, int status) {
     Json line = RequestLine(request);
-    if (request.is_multipart_form_data()) line["parts"] = Parts(request.files);
-    else line["body"] = request.body;
+    if (request.is_multipart_form_data())
+        line["parts"] = Parts(request.files);
+    else
+        line["body"] = request.body;
     line["status"] = status;
     Write(line);
 }

@@ -123,7 +123,8 @@ int StandinApp::Run() {
                  "World: " + worldFile.string() + " (" + std::to_string(worldLoad.world->friends.size()) +
                      " friends, " + std::to_string(worldLoad.world->groups.size()) + " groups)");
     console_.Log(LogLevel::Info, "plugin", std::string("Successfully loaded plugin ") + kPlugin);
-    console_.Log(LogLevel::Info, "main", "Prepared built-in commands: autoLogin, help, login, permission, status, stop");
+    console_.Log(LogLevel::Info, "main",
+                 "Prepared built-in commands: autoLogin, help, login, permission, status, stop");
 
     int startupMs = static_cast<int>(EnvNumber("VKR_STANDIN_STARTUP_MS").value_or(300));
     if (startupMs > 0 && WaitForInput(false, startupMs) == Wake::Signal) return 0;
@@ -169,8 +170,7 @@ int StandinApp::Run() {
                                   "java.lang.IllegalArgumentException: Expected authKey length is between 8 to 128",
                                   "\tat net.mamoe.mirai.api.http.MiraiHttpAPIServer.start(MiraiHttpAPIServer.kt:50)");
         } else {
-            console_.Log(LogLevel::Info, kServerLogger,
-                         "Http api server is running with authKey: " + settings.authKey);
+            console_.Log(LogLevel::Info, kServerLogger, "Http api server is running with authKey: " + settings.authKey);
             // The real server logs its bind failure after the key line and
             // the console carries on without HTTP.
             if (std::optional<std::string> failure = server.Bind(settings.host, settings.port)) {

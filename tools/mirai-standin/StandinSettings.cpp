@@ -19,8 +19,7 @@ std::string Trim(const std::string& text) {
 // 'x' and "x" hold x; an unquoted value ends before a " #" comment.
 std::string ScalarValue(const std::string& raw) {
     std::string value = Trim(raw);
-    if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') &&
-        value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
     }
     size_t comment = value.find(" #");
@@ -99,7 +98,9 @@ std::string DefaultSettingsText(const std::string& authKey) {
            "  - '*'\n"
            "host: 0.0.0.0\n"
            "port: 8080\n"
-           "authKey: " + authKey + "\n"
+           "authKey: " +
+           authKey +
+           "\n"
            "cacheSize: 4096\n"
            "enableWebsocket: false\n"
            "report:\n"

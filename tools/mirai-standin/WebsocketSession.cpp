@@ -71,8 +71,8 @@ void WebsocketSession::Serve(Handlers handlers) {
         // library ends the connection as usual.
         con->set_write_handler([this](websocketpp::connection_hdl, const char* data, size_t size) {
             return closing_ || WriteAll(data, size) ? websocketpp::lib::error_code()
-                                        : websocketpp::transport::iostream::error::make_error_code(
-                                              websocketpp::transport::iostream::error::general);
+                                                    : websocketpp::transport::iostream::error::make_error_code(
+                                                          websocketpp::transport::iostream::error::general);
         });
         // The library ends the connection here (close handshake done or a
         // protocol error): the socket is shut down, which ends the read loop.
@@ -83,9 +83,11 @@ void WebsocketSession::Serve(Handlers handlers) {
         con->set_open_handler([opened = handlers.opened](websocketpp::connection_hdl) {
             if (opened) opened();
         });
-        con->set_message_handler([received = handlers.received](websocketpp::connection_hdl, Endpoint::message_ptr message) {
-            if (received) received(message->get_payload(), message->get_opcode() == websocketpp::frame::opcode::text);
-        });
+        con->set_message_handler(
+            [received = handlers.received](websocketpp::connection_hdl, Endpoint::message_ptr message) {
+                if (received)
+                    received(message->get_payload(), message->get_opcode() == websocketpp::frame::opcode::text);
+            });
         con->start();
     }
     char buffer[16 * 1024];

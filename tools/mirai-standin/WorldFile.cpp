@@ -16,7 +16,8 @@ struct WorldError {
 
 class Reader {
 public:
-    Reader(const Json& object, std::string where, std::set<std::string> allowed) : object_(object), where_(std::move(where)) {
+    Reader(const Json& object, std::string where, std::set<std::string> allowed)
+        : object_(object), where_(std::move(where)) {
         if (!object_.is_object()) throw WorldError{where_ + " must be an object"};
         for (const auto& [name, value] : object_.items()) {
             if (allowed.count(name) == 0) throw WorldError{where_ + ": unknown member \"" + name + "\""};
@@ -88,7 +89,8 @@ Friend ReadFriend(const Json& json, const std::string& where) {
 Member ReadMember(const Json& json, const std::string& where, int64_t now) {
     Reader reader(json, where, {"id", "nickname", "memberName", "specialTitle", "permission", "muteTimeRemaining"});
     int64_t muted = reader.Seconds("muteTimeRemaining");
-    return Member{reader.Id("id"), reader.Text("nickname"), reader.Text("memberName"), reader.Text("specialTitle"),
+    return Member{reader.Id("id"),           reader.Text("nickname"),
+                  reader.Text("memberName"), reader.Text("specialTitle"),
                   reader.Rank("permission"), muted > 0 ? now + muted : 0};
 }
 
@@ -97,9 +99,14 @@ Group ReadGroup(const Json& json, const std::string& where, int64_t now) {
                   {"id", "name", "permission", "announcement", "allowMemberInvite", "muteAll", "botMuteTimeRemaining",
                    "members"});
     int64_t muted = reader.Seconds("botMuteTimeRemaining");
-    Group group{reader.Id("id"), reader.Text("name"), reader.Text("announcement"),
-                reader.Flag("allowMemberInvite", true), reader.Flag("muteAll", false), reader.Rank("permission"),
-                muted > 0 ? now + muted : 0, {}};
+    Group group{reader.Id("id"),
+                reader.Text("name"),
+                reader.Text("announcement"),
+                reader.Flag("allowMemberInvite", true),
+                reader.Flag("muteAll", false),
+                reader.Rank("permission"),
+                muted > 0 ? now + muted : 0,
+                {}};
     const Json& members = reader.List("members");
     int owners = group.botPermission == Permission::Owner ? 1 : 0;
     for (size_t i = 0; i < members.size(); ++i) {
@@ -116,10 +123,14 @@ HistoryMessage ReadMessage(const Json& json, const std::string& where, const Wor
     Reader reader(json, where, {"type", "group", "sender", "target", "messageChain"});
     HistoryMessage message;
     std::string type = reader.Text("type");
-    if (type == "FriendMessage") message.kind = MessageKind::Friend;
-    else if (type == "GroupMessage") message.kind = MessageKind::Group;
-    else if (type == "TempMessage") message.kind = MessageKind::Temp;
-    else throw WorldError{where + ": \"type\" must be FriendMessage, GroupMessage or TempMessage"};
+    if (type == "FriendMessage")
+        message.kind = MessageKind::Friend;
+    else if (type == "GroupMessage")
+        message.kind = MessageKind::Group;
+    else if (type == "TempMessage")
+        message.kind = MessageKind::Temp;
+    else
+        throw WorldError{where + ": \"type\" must be FriendMessage, GroupMessage or TempMessage"};
     std::optional<int64_t> sender = reader.OptId("sender");
     std::optional<int64_t> target = reader.OptId("target");
     bool inGroup = message.kind == MessageKind::Group;
@@ -172,7 +183,8 @@ World ReadWorld(const Json& json, int64_t now) {
         world.groups.push_back(group);
     }
     const Json& messages = reader.List("messages");
-    for (size_t i = 0; i < messages.size(); ++i) world.messages.push_back(ReadMessage(messages[i], Item("messages", i), world));
+    for (size_t i = 0; i < messages.size(); ++i)
+        world.messages.push_back(ReadMessage(messages[i], Item("messages", i), world));
     return world;
 }
 
