@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace vkr {
@@ -36,6 +37,8 @@ std::optional<std::string> TryConvert(const char* to, const char* from, std::str
     std::string out;
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    // Closed on every way out, a failed allocation below included.
+    const std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
     std::vector<char> buffer(input.size() * 4 + 16);
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
@@ -52,7 +55,6 @@ std::optional<std::string> TryConvert(const char* to, const char* from, std::str
         inLeft -= step;
         out.append(replacement);
     }
-    iconv_close(cd);
     return out;
 }
 

@@ -215,8 +215,9 @@ TEST_F(LaunchRoutineTest, PortSelfCheckRepairsALeftoverBeforeTheLaunch) {
     if (!InstallStandin()) GTEST_SKIP() << "the Mirai stand-in was not built";
     ConsolePipe leftover;
     ASSERT_TRUE(leftover.Start("java", runDir_));
+    // The key line comes before the bind, as in Mirai; the start line comes after it.
     std::string output;
-    while (output.find("Http api server is running") == std::string::npos && leftover.IsRunning()) {
+    while (output.find("mirai-console started successfully") == std::string::npos && leftover.IsRunning()) {
         leftover.WaitForOutput(1000);
         output += leftover.ReadAvailableText();
     }
