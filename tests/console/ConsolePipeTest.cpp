@@ -11,7 +11,7 @@
 
 #include "platform/FileSystem.h"
 #include "tests/common/TempDir.h"
-#include "tests/console/ClosingPump.h"
+#include "tests/common/ClosingPump.h"
 
 namespace vkr {
 namespace {
@@ -140,7 +140,7 @@ TEST(ConsolePipe, CloseEndsEverythingTheChildStarted) {
         pidLine += pipe.ReadAvailableText();
     const int grandchild = std::stoi(pidLine);
     EXPECT_TRUE(pipe.Close());
-    EXPECT_TRUE(fixture::ProcessEnds(grandchild));
+    EXPECT_TRUE(test::ProcessEnds(grandchild));
     EXPECT_EQ(pipe.BytesWaiting(), -1) << "the pipes are closed";
 }
 
@@ -152,7 +152,7 @@ TEST(ConsolePipe, CloseKillsAChildThatIgnoresTheRequestToEnd) {
         pidLine += pipe.ReadAvailableText();
     const int child = std::stoi(pidLine);
     EXPECT_TRUE(pipe.Close());
-    EXPECT_TRUE(fixture::ProcessEnds(child));
+    EXPECT_TRUE(test::ProcessEnds(child));
 }
 
 TEST(ConsolePipe, FailedAndRepeatedStartsLeakNoDescriptors) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/CodePage.h"
-#include "tests/console/ClosingPump.h"
+#include "tests/common/ClosingPump.h"
 #include "tests/console/ConsoleHostFixture.h"
 
 namespace vkr {
@@ -78,8 +78,8 @@ using EnvironmentCheckClose = fixture::ConsoleHostFixture;
 // left behind.
 TEST_F(EnvironmentCheckClose, ClosingDuringASlowJavaEndsTheCheckAndJava) {
     const std::filesystem::path pidFile = runDir_ / "java.pid";
-    InstallJavaScript(fixture::WritePidTo(pidFile) + "\nexec sleep 600");
-    fixture::ClosingPump closing(pidFile);
+    InstallJavaScript(test::WritePidTo(pidFile) + "\nexec sleep 600");
+    test::ClosingPump closing(pidFile);
     EnvironmentCheck check(ConsoleServices{pane_, view_, dialogs_, closing, *log_, runDirectory_},
                            closing.closing.get_token());
 
@@ -88,8 +88,8 @@ TEST_F(EnvironmentCheckClose, ClosingDuringASlowJavaEndsTheCheckAndJava) {
     EXPECT_TRUE(dialogs_.Messages().empty());
     EXPECT_TRUE(dialogs_.Clipboard().empty());
     EXPECT_EQ(TodaysLog(), "");
-    ASSERT_FALSE(fixture::PidIn(pidFile).empty());
-    EXPECT_TRUE(fixture::ProcessEnds(std::stoi(fixture::PidIn(pidFile))));
+    ASSERT_FALSE(test::PidIn(pidFile).empty());
+    EXPECT_TRUE(test::ProcessEnds(std::stoi(test::PidIn(pidFile))));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "platform/EventPump.h"
 #include "tests/common/TempDir.h"
-#include "tests/console/ClosingPump.h"
+#include "tests/common/ClosingPump.h"
 
 namespace vkr {
 namespace {
@@ -59,14 +59,14 @@ TEST(RunAndCapture, ServesWindowEventsWhileWaiting) {
 TEST(RunAndCapture, StopKillsTheCommandAndWhatItStartedAtOnce) {
     test::TempDir dir;
     const std::filesystem::path pidFile = dir.path() / "pid";
-    fixture::ClosingPump pump(pidFile);
+    test::ClosingPump pump(pidFile);
     // The shell starts a child that would sleep for minutes and never answer.
-    const std::string child = fixture::WritePidTo(pidFile) + "; exec sleep 600";
+    const std::string child = test::WritePidTo(pidFile) + "; exec sleep 600";
     const std::optional<std::string> output =
         RunAndCapture("sh -c \"" + child + "\"; echo never", pump, pump.closing.get_token(), dir.path());
     EXPECT_EQ(output, std::nullopt) << "a cancelled capture gives nothing to use";
-    ASSERT_FALSE(fixture::PidIn(pidFile).empty());
-    EXPECT_TRUE(fixture::ProcessEnds(std::stoi(fixture::PidIn(pidFile))));
+    ASSERT_FALSE(test::PidIn(pidFile).empty());
+    EXPECT_TRUE(test::ProcessEnds(std::stoi(test::PidIn(pidFile))));
 }
 
 TEST(RunAndCapture, StopRequestedBeforehandRunsNothingToTheEnd) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/CommaDecimalLocale.h"
+#include "tests/common/CommaDecimalLocale.h"
 
 namespace vkr {
 namespace {
@@ -71,8 +71,8 @@ TEST(NumberText, WritesAndReadsTheCLocaleForms) { ExpectTheCLocaleForms(); }
 // Qt sets the C library's locale from the environment: under de_DE, printf
 // writes "37,50" and strtod stops at the ".".
 TEST(NumberText, CommaDecimalLocaleChangesNothing) {
-    CommaDecimalLocale german;
-    if (!german.active()) GTEST_SKIP() << CommaDecimalLocale::kSkipReason;
+    test::CommaDecimalLocale german;
+    if (!german.active()) GTEST_SKIP() << test::CommaDecimalLocale::kSkipReason;
     ExpectTheCLocaleForms();
 }
 

@@ -4,7 +4,7 @@
 #include "support/JsonDocument.h"
 
 #include "tests/common/RecordingServer.h"
-#include "tests/support/ProxyVariables.h"
+#include "tests/common/ProxyVariables.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/JsonDocument.h"
-#include "tests/CommaDecimalLocale.h"
+#include "tests/common/CommaDecimalLocale.h"
 
 namespace vkr {
 namespace {
@@ -9,8 +9,8 @@ namespace {
 // Under a comma-decimal C library locale (Qt sets it from the environment),
 // numbers still go into and come out of documents with a decimal point.
 TEST(JsonNumberLocale, CommaDecimalLocaleChangesNoNumberText) {
-    CommaDecimalLocale german;
-    if (!german.active()) GTEST_SKIP() << CommaDecimalLocale::kSkipReason;
+    test::CommaDecimalLocale german;
+    if (!german.active()) GTEST_SKIP() << test::CommaDecimalLocale::kSkipReason;
     JsonDocument document;
     ASSERT_TRUE(document.Parse(R"({"number":2.5,"text":"2.5","big":1e300})"));
     EXPECT_EQ(document.GetNumber("number"), 2.5);

@@ -7,7 +7,7 @@
 
 #include "tests/common/RecordingServer.h"
 #include "tests/common/TempDir.h"
-#include "tests/support/ProxyVariables.h"
+#include "tests/common/ProxyVariables.h"
 #include "update/FetchPage.h"
 #include "update/InetTransfer.h"
 #include "update/RawRequest.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace vkr {
+namespace vkr::test {
 
 class CommaDecimalLocale {
 public:
@@ -70,4 +70,4 @@ private:
     std::optional<std::string> oldLocPath_;
 };
 
-}  // namespace vkr
+}  // namespace vkr::test

@@ -13,7 +13,7 @@
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 
-namespace vkr::fixture {
+namespace vkr::test {
 
 class ClosingPump : public EventPump {
 public:
@@ -51,4 +51,4 @@ inline bool ProcessEnds(int pid) {
     return false;
 }
 
-}  // namespace vkr::fixture
+}  // namespace vkr::test
