@@ -14,7 +14,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "tests/common/TempDir.h"
-#include "tests/common/UpdateServers.h"
+#include "tests/common/UpdateServersSuite.h"
 
 namespace vkr {
 namespace {
@@ -24,19 +24,12 @@ QString LabelText(const QDialog& window, const char* name) {
     return label ? label->text() : QStringLiteral("<missing>");
 }
 
-class DownloadWindowTest : public testing::Test {
+class DownloadWindowTest : public test::UpdateServersSuite {
 protected:
     static void SetUpTestSuite() {
-        serverRoot_ = new test::TempDir;
-        servers_ = new test::UpdateServers(serverRoot_->path());
-        setenv("VKR_CA_BUNDLE", servers_->caBundle().c_str(), 1);
+        UpdateServersSuite::SetUpTestSuite();
         servers_->WriteFile("files/a.jar", std::string(50000, 'a'));
         servers_->WriteFile("files/b.jar", std::string(30000, 'b'));
-    }
-    static void TearDownTestSuite() {
-        unsetenv("VKR_CA_BUNDLE");
-        delete servers_;
-        delete serverRoot_;
     }
     void SetUp() override {
         ASSERT_TRUE(servers_->ready());
@@ -54,8 +47,6 @@ protected:
                                 secondAnswer + "}");
     }
 
-    static inline test::TempDir* serverRoot_ = nullptr;
-    static inline test::UpdateServers* servers_ = nullptr;
     test::TempDir run_;
     LogWriter log_{run_.path()};
     QtDialogService dialogs_;

@@ -164,6 +164,18 @@ void RecordingServer::Serve(int connection) {
     }
 }
 
+RecordingServer::Responder AlwaysOk(const std::string& body, const std::string& headerLines) {
+    return [body, headerLines](const std::string&) { return RecordingServer::Answer("200 OK", headerLines, body); };
+}
+
+RecordingServer::Responder RedirectOnce(const std::string& from, const std::string& target) {
+    return [from, target](const std::string& request) {
+        if (RequestLine(request).starts_with("GET " + from + " "))
+            return RecordingServer::Answer("302 Found", "Location: " + target + "\r\n", "moved");
+        return RecordingServer::Answer("200 OK", "", "arrived");
+    };
+}
+
 std::string RequestLine(const std::string& request) { return request.substr(0, request.find(kLineEnd)); }
 
 std::string RequestBody(const std::string& request) {

@@ -65,6 +65,12 @@ private:
     std::vector<Recorded> requests_;
 };
 
+// "200 OK" with these header lines and this body for every request.
+RecordingServer::Responder AlwaysOk(const std::string& body, const std::string& headerLines = "");
+// "302 Found" to target (body "moved") for a GET of from; "200 OK" (body
+// "arrived") for anything else.
+RecordingServer::Responder RedirectOnce(const std::string& from, const std::string& target);
+
 // Parts of a raw recorded request.
 std::string RequestLine(const std::string& request);
 std::string RequestBody(const std::string& request);

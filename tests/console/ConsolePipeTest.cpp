@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/FileSystem.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/ClosingPump.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/EventPump.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/ClosingPump.h"
+#include "tests/common/TempDir.h"
 
 namespace vkr {
 namespace {

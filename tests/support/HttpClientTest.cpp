@@ -3,12 +3,11 @@
 #include "support/CurlSession.h"
 #include "support/JsonDocument.h"
 
-#include "tests/common/RecordingServer.h"
+#include "tests/common/FreePort.h"
 #include "tests/common/ProxyVariables.h"
+#include "tests/common/RecordingServer.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,13 +47,7 @@ public:
 
     explicit ScriptedServer(Script script) : script_(std::move(script)) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        port_ = test::BindToFreePort(listener_);
         listen(listener_, 16);
         acceptor_ = std::thread([this] { AcceptLoop(); });
     }

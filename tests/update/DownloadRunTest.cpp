@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -14,7 +15,7 @@
 #include "tests/common/DayLog.h"
 #include "tests/common/FakeServices.h"
 #include "tests/common/TempDir.h"
-#include "tests/common/UpdateServers.h"
+#include "tests/common/UpdateServersSuite.h"
 #include "tests/update/RecordingDownloadView.h"
 #include "update/FileDigest.h"
 
@@ -30,18 +31,11 @@ struct Entry {
 
 std::string FileBody(int entry) { return "content of entry " + std::to_string(entry) + std::string(20000, 'x'); }
 
-class DownloadRunTest : public testing::Test {
+class DownloadRunTest : public test::UpdateServersSuite {
 protected:
     static void SetUpTestSuite() {
-        serverRoot_ = new test::TempDir;
-        servers_ = new test::UpdateServers(serverRoot_->path());
-        setenv("VKR_CA_BUNDLE", servers_->caBundle().c_str(), 1);
+        UpdateServersSuite::SetUpTestSuite();
         for (int i = 1; i <= 5; ++i) servers_->WriteFile("files/f" + std::to_string(i) + ".jar", FileBody(i));
-    }
-    static void TearDownTestSuite() {
-        unsetenv("VKR_CA_BUNDLE");
-        delete servers_;
-        delete serverRoot_;
     }
     void SetUp() override {
         ASSERT_TRUE(servers_->ready());
@@ -82,6 +76,16 @@ protected:
         DownloadRun run(view_, dialogs_, pump_, log_, endpoints_, run_.path());
         return run.Run();
     }
+    // A run that "取消" is clicked on as soon as cancelNow holds while events are served.
+    DownloadOutcome RunCancelledWhen(const std::function<bool()>& cancelNow) {
+        DownloadRun run(view_, dialogs_, pump_, log_, endpoints_, run_.path());
+        pump_.onServe = [&] {
+            if (cancelNow()) run.Cancel();
+        };
+        const DownloadOutcome outcome = run.Run();
+        EXPECT_FALSE(run.running());
+        return outcome;
+    }
 
     std::optional<std::string> Stored(const std::string& folder, const std::string& name) const {
         return ReadWholeFile(run_.path() / folder / name);
@@ -109,8 +113,6 @@ protected:
         return value;
     }
 
-    static inline test::TempDir* serverRoot_ = nullptr;
-    static inline test::UpdateServers* servers_ = nullptr;
     test::TempDir run_;
     LogWriter log_{run_.path()};
     test::RecordingDialogs dialogs_;
@@ -255,13 +257,9 @@ TEST_F(DownloadRunTest, CancelFromTheWindowStopsBetweenChunks) {
     auto entries = FiveEntries();
     entries[0].answer["dow"] = "{files}/files/f1.jar?slow=1";
     Publish(entries);
-    DownloadRun run(view_, dialogs_, pump_, log_, endpoints_, run_.path());
     // The "取消" click arrives while events are served during the first download.
-    pump_.onServe = [&] {
-        if (!view_.progress.empty() && view_.progress.back() != "00.00%") run.Cancel();
-    };
-    EXPECT_EQ(run.Run(), DownloadOutcome::Cancelled);
-    EXPECT_FALSE(run.running());
+    EXPECT_EQ(RunCancelledWhen([&] { return !view_.progress.empty() && view_.progress.back() != "00.00%"; }),
+              DownloadOutcome::Cancelled);
     EXPECT_EQ(view_.queue, std::vector<std::string>{"1/5"});
     EXPECT_FALSE(Stored("libs", "f1.jar").has_value());
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
@@ -319,11 +317,8 @@ TEST_F(DownloadRunTest, DroppedDownloadIsContinuedByTheNextRunThenVerified) {
 TEST_F(DownloadRunTest, CancelDuringResolutionAbandonsTheRequest) {
     Publish(FiveEntries());
     servers_->WriteFile("resolve.hang", "30");
-    DownloadRun run(view_, dialogs_, pump_, log_, endpoints_, run_.path());
-    pump_.onServe = [&] {
-        if (RequestLines("GET /api-lanzou_jx").size() == 1) run.Cancel();
-    };
-    EXPECT_EQ(run.Run(), DownloadOutcome::Cancelled);
+    EXPECT_EQ(RunCancelledWhen([] { return RequestLines("GET /api-lanzou_jx").size() == 1; }),
+              DownloadOutcome::Cancelled);
     bool abandoned = false;
     for (int wait = 0; wait < 100 && !abandoned; ++wait) {
         for (const auto& request : servers_->Requests()) abandoned = abandoned || request.contains("abandoned");
@@ -340,11 +335,8 @@ TEST_F(DownloadRunTest, CancelDuringARedirectLoopStopsIt) {
     auto entries = FiveEntries();
     entries[0].answer["dow"] = "{files}/files/f1.jar?loop=1";
     Publish(entries);
-    DownloadRun run(view_, dialogs_, pump_, log_, endpoints_, run_.path());
-    pump_.onServe = [&] {
-        if (RequestLines("GET /files/f1.jar?loop=1").size() >= 2) run.Cancel();
-    };
-    EXPECT_EQ(run.Run(), DownloadOutcome::Cancelled);
+    EXPECT_EQ(RunCancelledWhen([] { return RequestLines("GET /files/f1.jar?loop=1").size() >= 2; }),
+              DownloadOutcome::Cancelled);
     EXPECT_LT(RequestLines("GET /files/f1.jar?loop=1").size(), 6u);
     EXPECT_EQ(view_.queue, std::vector<std::string>{"1/5"});
 }

@@ -10,7 +10,6 @@ namespace vkr {
 namespace {
 
 using test::HeaderBlockAfterHost;
-using test::RecordingServer;
 using test::RequestBody;
 using test::RequestLine;
 
@@ -21,12 +20,8 @@ const std::string kLanguageLine = "Accept-Language: zh-cn";
 const std::string kCacheLine = "Cache-Control: no-cache";
 const std::string kFormLine = "Content-Type: application/x-www-form-urlencoded";
 
-test::RecordingServer::Responder AlwaysOk(const std::string& body = "ok") {
-    return [body](const std::string&) { return test::RecordingServer::Answer("200 OK", "", body); };
-}
-
 TEST(FetchPage, PathAndQueryOnTheRequestLine) {
-    test::RecordingServer server(AlwaysOk());
+    test::RecordingServer server(test::AlwaysOk("ok"));
     FetchPage("http://127.0.0.1:" + std::to_string(server.port()));
     FetchPage(server.Url("/list/a.txt?x=1&y=2"));
     const auto requests = server.Requests();
@@ -47,7 +42,7 @@ class FetchPageHeaders : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(FetchPageHeaders, SendsCallerLinesThenMissingDefaultsInOrder) {
     const HeaderCase& c = GetParam();
-    test::RecordingServer server(AlwaysOk());
+    test::RecordingServer server(test::AlwaysOk("ok"));
     FetchPageOptions options;
     options.method = c.method;
     options.extraHeaders = c.extraHeaders;
@@ -90,7 +85,7 @@ struct MethodCase {
 class FetchPageMethods : public testing::TestWithParam<MethodCase> {};
 
 TEST_P(FetchPageMethods, IndexSelectsMethod) {
-    test::RecordingServer server(AlwaysOk());
+    test::RecordingServer server(test::AlwaysOk("ok"));
     FetchPageOptions options;
     options.method = GetParam().index;
     FetchPage(server.Url("/m"), options);
@@ -105,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FetchPageMethods,
                                          MethodCase{-1, "GET /m HTTP/1.1"}));
 
 TEST(FetchPage, PostSendsBodyBytesAsGiven) {
-    test::RecordingServer server(AlwaysOk());
+    test::RecordingServer server(test::AlwaysOk("ok"));
     FetchPageOptions options;
     options.method = 1;
     options.postData = Utf8ToCp936("name=你好&x=1");
@@ -118,7 +113,7 @@ TEST(FetchPage, PostSendsBodyBytesAsGiven) {
 }
 
 TEST(FetchPage, BasicCredentialsOnlyWithUserAndPassword) {
-    test::RecordingServer server(AlwaysOk());
+    test::RecordingServer server(test::AlwaysOk("ok"));
     FetchPageOptions both;
     both.userName = "user";
     both.password = "pass";
@@ -132,7 +127,7 @@ TEST(FetchPage, BasicCredentialsOnlyWithUserAndPassword) {
 }
 
 TEST(FetchPage, PlainUrlThroughNamedProxyWithCredentials) {
-    test::RecordingServer proxy(AlwaysOk("via proxy"));
+    test::RecordingServer proxy(test::AlwaysOk("via proxy"));
     FetchPageOptions options;
     options.proxy = "127.0.0.1:" + std::to_string(proxy.port());
     options.proxyUserName = "pu";
@@ -170,18 +165,14 @@ TEST(FetchPage, ResponseOutputsAndCookieMerge) {
 
 TEST(FetchPage, BodyBytesKeptWholeTextStopsAtZero) {
     const std::string body("ab\0cd", 5);
-    test::RecordingServer server(AlwaysOk(body));
+    test::RecordingServer server(test::AlwaysOk(body));
     FetchPageOutputs out;
     EXPECT_EQ(FetchPage(server.Url("/z"), {}, &out), "ab");
     EXPECT_EQ(out.responseBody, body);
 }
 
 TEST(FetchPage, RedirectSwitch) {
-    test::RecordingServer server([](const std::string& request) {
-        if (RequestLine(request).starts_with("GET /start"))
-            return test::RecordingServer::Answer("302 Found", "Location: /target\r\n", "moved");
-        return test::RecordingServer::Answer("200 OK", "", "arrived");
-    });
+    test::RecordingServer server(test::RedirectOnce("/start", "/target"));
     FetchPageOptions stay;
     stay.noRedirect = true;
     FetchPageOutputs stayed;
@@ -206,7 +197,7 @@ struct CharsetCase {
 class FetchPageCharset : public testing::TestWithParam<CharsetCase> {};
 
 TEST_P(FetchPageCharset, ReDecodesDeclaredCharset) {
-    test::RecordingServer server(AlwaysOk(GetParam().body));
+    test::RecordingServer server(test::AlwaysOk(GetParam().body));
     EXPECT_EQ(FetchPage(server.Url("/page")), GetParam().expectedText);
 }
 

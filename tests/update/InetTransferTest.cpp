@@ -12,7 +12,7 @@
 #include "tests/common/RecordingServer.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TextFiles.h"
-#include "tests/common/UpdateServers.h"
+#include "tests/common/UpdateServersSuite.h"
 
 namespace vkr {
 namespace {
@@ -43,17 +43,12 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class InetTransferTest : public testing::Test {
+class InetTransferTest : public test::UpdateServersSuite {
 protected:
     static void SetUpTestSuite() {
-        serverRoot_ = new test::TempDir;
-        servers_ = new test::UpdateServers(serverRoot_->path());
+        UpdateServersSuite::SetUpTestSuite();
         servers_->WriteFile("files/a.bin", kContent);
         servers_->WriteFile("files/pub/b.jar", kContent);
-    }
-    static void TearDownTestSuite() {
-        delete servers_;
-        delete serverRoot_;
     }
     void SetUp() override { ASSERT_TRUE(servers_->ready()); }
 
@@ -72,8 +67,6 @@ protected:
     }
 
     static inline const std::string kContent = Pattern(30000);
-    static inline test::TempDir* serverRoot_ = nullptr;
-    static inline test::UpdateServers* servers_ = nullptr;
     test::TempDir local_;
     InetTransfer transfer_;
     std::vector<ProgressCall> calls_;

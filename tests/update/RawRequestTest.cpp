@@ -9,7 +9,6 @@ namespace vkr {
 namespace {
 
 using test::HeaderBlockAfterHost;
-using test::RecordingServer;
 using test::RequestBody;
 using test::RequestLine;
 
@@ -41,14 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                     UrlCase{"https://h.cn:8443/api?url=https://x.cn/S", "h.cn", "h.cn:8443", 8443,
                             "/api?url=https://x.cn/S"}));
 
-test::RecordingServer::Responder Ok(const std::string& headers = "", const std::string& body = "answer") {
-    return [headers, body](const std::string&) { return test::RecordingServer::Answer("200 OK", headers, body); };
-}
-
 const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 TEST(RawRequest, GetSendsDefaultBlockAndReturnsBody) {
-    test::RecordingServer server(Ok());
+    test::RecordingServer server(test::AlwaysOk("answer"));
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
     std::string headers;
     RawRequestOptions options;
@@ -73,7 +68,7 @@ class RawRequestBlock : public testing::TestWithParam<BlockCase> {};
 
 TEST_P(RawRequestBlock, AppendsMissingDefaultsExactCase) {
     const BlockCase& c = GetParam();
-    test::RecordingServer server(Ok());
+    test::RecordingServer server(test::AlwaysOk("answer"));
     const std::string url = server.Url("/r");
     std::string headers = c.extraHeaders;
     std::string cookies = c.cookies.value_or("");
@@ -109,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 TEST(RawRequest, CallerAgentReplacesDefaultAgent) {
-    test::RecordingServer server(Ok());
+    test::RecordingServer server(test::AlwaysOk("answer"));
     std::string headers = "User-Agent: Bot/2";
     RawRequestOptions options;
     options.extraHeaders = &headers;
@@ -120,7 +115,7 @@ TEST(RawRequest, CallerAgentReplacesDefaultAgent) {
 }
 
 TEST(RawRequest, MethodsOutsideTheTableSendGet) {
-    test::RecordingServer server(Ok());
+    test::RecordingServer server(test::AlwaysOk("answer"));
     for (int method : {9, -1}) {
         RawRequestOptions options;
         options.method = method;
@@ -130,7 +125,7 @@ TEST(RawRequest, MethodsOutsideTheTableSendGet) {
 }
 
 TEST(RawRequest, PostBodyFilledFromPostDataAndSent) {
-    test::RecordingServer server(Ok());
+    test::RecordingServer server(test::AlwaysOk("answer"));
     std::string body;
     RawRequestOptions options;
     options.method = 1;
@@ -153,7 +148,7 @@ TEST(RawRequest, PostBodyFilledFromPostDataAndSent) {
 }
 
 TEST(RawRequest, ResponseCookiesMergedIntoSuppliedCookies) {
-    test::RecordingServer server(Ok("Set-Cookie: a=1; Path=/\r\nSet-Cookie: b=2\r\n"));
+    test::RecordingServer server(test::AlwaysOk("answer", "Set-Cookie: a=1; Path=/\r\nSet-Cookie: b=2\r\n"));
     std::string cookies;
     RawRequestOptions options;
     options.requestCookies = &cookies;
@@ -166,11 +161,7 @@ TEST(RawRequest, ResponseCookiesMergedIntoSuppliedCookies) {
 }
 
 TEST(RawRequest, RedirectSwitch) {
-    test::RecordingServer server([](const std::string& request) {
-        if (RequestLine(request).starts_with("GET /start"))
-            return test::RecordingServer::Answer("302 Found", "Location: /next\r\n", "moved");
-        return test::RecordingServer::Answer("200 OK", "", "arrived");
-    });
+    test::RecordingServer server(test::RedirectOnce("/start", "/next"));
     RawRequestOptions stay;
     stay.noRedirect = true;
     EXPECT_EQ(RawRequest(server.Url("/start"), stay), "moved");
@@ -182,7 +173,7 @@ TEST(RawRequest, UnreachableServerGivesEmptyBytes) {
 }
 
 TEST(RawRequest, QueryTextSentAsWritten) {
-    test::RecordingServer server(Ok());
+    test::RecordingServer server(test::AlwaysOk("answer"));
     EXPECT_EQ(RawRequest(server.Url("/api-lanzou_jx?url=https://www.lanzoux.com/iAbC?pwd=1&x=2")), "answer");
     EXPECT_EQ(RequestLine(server.LastRequest()),
               "GET /api-lanzou_jx?url=https://www.lanzoux.com/iAbC?pwd=1&x=2 HTTP/1.1");

@@ -5,9 +5,9 @@
 #include <functional>
 #include <ostream>
 
+#include "tests/common/ProxyVariables.h"
 #include "tests/common/RecordingServer.h"
 #include "tests/common/TempDir.h"
-#include "tests/common/ProxyVariables.h"
 #include "update/FetchPage.h"
 #include "update/InetTransfer.h"
 #include "update/RawRequest.h"
@@ -41,8 +41,7 @@ protected:
 
 // A user who reaches the internet only through a proxy can still update.
 TEST_P(TransportRules, FollowsTheProxyVariables) {
-    test::RecordingServer proxy(
-        [](const std::string&) { return test::RecordingServer::Answer("200 OK", "", "via proxy"); });
+    test::RecordingServer proxy(test::AlwaysOk("via proxy"));
     const test::ProxyVariables variables({{"http_proxy", proxy.Url()}});
     GetParam().fetch("http://update.example.invalid/vkr/file.bin", folder_.path());
     ASSERT_EQ(proxy.Requests().size(), 1u);
@@ -50,10 +49,8 @@ TEST_P(TransportRules, FollowsTheProxyVariables) {
 }
 
 TEST_P(TransportRules, NoProxyListGoesDirect) {
-    test::RecordingServer proxy(
-        [](const std::string&) { return test::RecordingServer::Answer("200 OK", "", "via proxy"); });
-    test::RecordingServer server(
-        [](const std::string&) { return test::RecordingServer::Answer("200 OK", "", "direct"); });
+    test::RecordingServer proxy(test::AlwaysOk("via proxy"));
+    test::RecordingServer server(test::AlwaysOk("direct"));
     const test::ProxyVariables variables({{"http_proxy", proxy.Url()}, {"no_proxy", "localhost,127.0.0.1"}});
     GetParam().fetch(server.Url("/file.bin"), folder_.path());
     EXPECT_TRUE(proxy.Requests().empty());

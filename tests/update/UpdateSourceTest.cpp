@@ -12,7 +12,7 @@
 #include "tests/common/FreePort.h"
 #include "tests/common/RecordingServer.h"
 #include "tests/common/TempDir.h"
-#include "tests/common/UpdateServers.h"
+#include "tests/common/UpdateServersSuite.h"
 #include "tests/update/RecordingDownloadView.h"
 #include "update/UpdateEndpoints.h"
 
@@ -22,18 +22,8 @@ namespace {
 const std::string kUtf8List =
     "[Task]\r\n Number=1\r\n[1]\r\nDurl=https://x.cn/a\r\nDFiles=\xE6\x8F\x92\xE4\xBB\xB6.jar\r\n";
 
-class UpdateSourceTest : public testing::Test {
+class UpdateSourceTest : public test::UpdateServersSuite {
 protected:
-    static void SetUpTestSuite() {
-        serverRoot_ = new test::TempDir;
-        servers_ = new test::UpdateServers(serverRoot_->path());
-        setenv("VKR_CA_BUNDLE", servers_->caBundle().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        unsetenv("VKR_CA_BUNDLE");
-        delete servers_;
-        delete serverRoot_;
-    }
     void SetUp() override {
         ASSERT_TRUE(servers_->ready());
         servers_->RemoveFile("source.status");
@@ -48,8 +38,6 @@ protected:
     }
     std::filesystem::path ListPath() const { return run_.path() / "MConfig" / "source.vkr"; }
 
-    static inline test::TempDir* serverRoot_ = nullptr;
-    static inline test::UpdateServers* servers_ = nullptr;
     test::TempDir run_;
     LogWriter log_{run_.path()};
     test::RecordingDialogs dialogs_;
