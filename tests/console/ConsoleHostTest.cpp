@@ -1,9 +1,6 @@
 #include "console/ConsoleHost.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -11,6 +8,8 @@
 #include <vector>
 
 #include "console/ServerInfoScanner.h"
+#include "tests/common/HeldPort.h"
+#include "tests/common/InOrder.h"
 #include "tests/console/ConsoleHostFixture.h"
 
 namespace vkr {
@@ -116,14 +115,8 @@ TEST_F(ConsoleHostTest, LaunchReadsServerInformationAndWritesItsLinesInOrder) {
     EXPECT_EQ(view_.States(), (std::vector<bool>{false, true}));
     EXPECT_GT(pump_.Calls(), 0) << "the wait serves window events";
 
-    std::string log = TodaysLog();
-    size_t first = log.find("#INFO#vkr started.\r\n");
-    size_t second = log.find("#NOTICE#creating process...\r\n");
-    size_t third = log.find("#INFO#Loading Mirai\r\n");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_LT(first, second);
-    EXPECT_LT(second, third);
-    EXPECT_NE(third, std::string::npos);
+    EXPECT_TRUE(test::InOrder(
+        TodaysLog(), {"#INFO#vkr started.\r\n", "#NOTICE#creating process...\r\n", "#INFO#Loading Mirai\r\n"}));
 }
 
 TEST_F(ConsoleHostTest, ServerInformationIsReadAfterTheStartLinesHaveLeftThePane) {
@@ -149,13 +142,9 @@ TEST_F(ConsoleHostTest, StopRunsTheCoreShutdownFirstAndEndsMirai) {
     EXPECT_TRUE(fixture::JavaProcessesIn(runDir_).empty());
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[1].find("Mirai Core has been closed"), std::string::npos);
-    const std::string log = TodaysLog();
-    size_t core = log.find("#NOTICE#Mirai Core has been closed\r\n");
-    size_t reader = log.find("#NOTICE#VKR-Core has been closed\r\n");
-    size_t pipe = log.find("#NOTICE#pipe has been closed.\r\n");
-    ASSERT_NE(pipe, std::string::npos);
-    EXPECT_LT(core, reader);
-    EXPECT_LT(reader, pipe);
+    EXPECT_TRUE(
+        test::InOrder(TodaysLog(), {"#NOTICE#Mirai Core has been closed\r\n", "#NOTICE#VKR-Core has been closed\r\n",
+                                    "#NOTICE#pipe has been closed.\r\n"}));
 }
 
 TEST_F(ConsoleHostTest, StopWithNothingRunningStillWritesTheThreeLines) {
@@ -198,20 +187,13 @@ TEST_F(ConsoleHostTest, SlowMiraiIsReportedAndPickedUpWhenItsLinesArrive) {
 }
 
 TEST_F(ConsoleHostTest, TakenPortGivesOneMessageAfterTheClosingLines) {
-    int holder = socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(holder, 1), 0);
+    test::HeldPort holder(port_);
+    ASSERT_TRUE(holder.held());
 
     std::string paneWhenShown;
     dialogs_.onShow = [&] { paneWhenShown = pane_.Text(); };
     host_->Launch();
-    close(holder);
+    holder.Release();
 
     EXPECT_NE(paneWhenShown.find("[VKR]VKR is aiming to build a more environment"), std::string::npos);
     EXPECT_NE(paneWhenShown.find("java.net.BindException: Address already in use"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/FileSystem.h"
+#include "tests/common/CaseName.h"
 #include "tests/common/ClosingPump.h"
 #include "tests/common/TempDir.h"
 
@@ -132,28 +133,31 @@ TEST(ConsolePipe, WritingToAChildThatEndedFailsWithoutEndingThisProcess) {
     pipe.Close();
 }
 
-TEST(ConsolePipe, CloseEndsEverythingTheChildStarted) {
+// Close ends a process the child names on its first line of output.
+struct CloseCase {
+    const char* name;
+    const char* commandLine;
+};
+
+class ConsolePipeClose : public testing::TestWithParam<CloseCase> {};
+
+TEST_P(ConsolePipeClose, EndsTheNamedProcess) {
     ConsolePipe pipe;
-    ASSERT_TRUE(pipe.Start(R"(sh -c "sleep 100 & echo $!; wait")"));
+    ASSERT_TRUE(pipe.Start(GetParam().commandLine));
     std::string pidLine;
     while (pidLine.find('\n') == std::string::npos && pipe.WaitForOutput(kPatienceMs))
         pidLine += pipe.ReadAvailableText();
-    const int grandchild = std::stoi(pidLine);
+    const int named = std::stoi(pidLine);
     EXPECT_TRUE(pipe.Close());
-    EXPECT_TRUE(test::ProcessEnds(grandchild));
+    EXPECT_TRUE(test::ProcessEnds(named));
     EXPECT_EQ(pipe.BytesWaiting(), -1) << "the pipes are closed";
 }
 
-TEST(ConsolePipe, CloseKillsAChildThatIgnoresTheRequestToEnd) {
-    ConsolePipe pipe;
-    ASSERT_TRUE(pipe.Start(R"(sh -c "trap '' TERM; echo $$; while :; do sleep 0.1; done")"));
-    std::string pidLine;
-    while (pidLine.find('\n') == std::string::npos && pipe.WaitForOutput(kPatienceMs))
-        pidLine += pipe.ReadAvailableText();
-    const int child = std::stoi(pidLine);
-    EXPECT_TRUE(pipe.Close());
-    EXPECT_TRUE(test::ProcessEnds(child));
-}
+INSTANTIATE_TEST_SUITE_P(Children, ConsolePipeClose,
+                         testing::Values(CloseCase{"EverythingTheChildStarted", R"(sh -c "sleep 100 & echo $!; wait")"},
+                                         CloseCase{"AChildThatIgnoresTheRequestToEnd",
+                                                   R"(sh -c "trap '' TERM; echo $$; while :; do sleep 0.1; done")"}),
+                         test::NameFromDescription());
 
 TEST(ConsolePipe, FailedAndRepeatedStartsLeakNoDescriptors) {
     const size_t before = OpenDescriptorCount();

@@ -3,14 +3,10 @@
 // scheduler and clock), and the restart policy and helpers they rely on.
 #include "console/LaunchRoutine.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +17,8 @@
 #include "console/RestartPolicy.h"
 #include "console/RestartScheduler.h"
 #include "platform/CodePage.h"
+#include "tests/common/HeldPort.h"
+#include "tests/common/WaitableList.h"
 #include "tests/console/ConsoleHostFixture.h"
 
 namespace vkr {
@@ -107,22 +105,15 @@ public:
     void Schedule(int delayMs, Action action) override {
         {
             std::lock_guard lock(mutex_);
-            delays_.push_back(delayMs);
             action_ = std::move(action);
         }
-        scheduled_.notify_all();
+        delays_.Add(delayMs);
     }
     std::uint64_t Now() const override { return now; }
 
     // Waits (at most 20 s) until count actions were scheduled.
-    bool WaitForSchedules(size_t count) {
-        std::unique_lock lock(mutex_);
-        return scheduled_.wait_for(lock, std::chrono::seconds(20), [&] { return delays_.size() >= count; });
-    }
-    std::vector<int> Delays() {
-        std::lock_guard lock(mutex_);
-        return delays_;
-    }
+    bool WaitForSchedules(size_t count) { return delays_.WaitForSize(count); }
+    std::vector<int> Delays() const { return delays_.Values(); }
     void RunPending(std::stop_token stop) {
         Action action;
         {
@@ -137,8 +128,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable scheduled_;
-    std::vector<int> delays_;
+    test::WaitableList<int> delays_;
     Action action_;
 };
 
@@ -239,17 +229,12 @@ TEST_F(LaunchRoutineTest, PortSelfCheckRepairsALeftoverBeforeTheLaunch) {
 // This test process is the foreign holder: neither Mirai nor anything it started.
 TEST_F(LaunchRoutineTest, PortSelfCheckNamesAForeignHolderAndLaunchesAnyway) {
     if (!InstallStandin()) GTEST_SKIP() << "the Mirai stand-in was not built";
-    int holder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(holder, 1), 0);
+    test::HeldPort holder(port_);
+    ASSERT_TRUE(holder.held());
 
     Use([](ProgramSettings& settings) { settings.portSelfCheck = true; });
     host_->Launch();
-    close(holder);
+    holder.Release();
 
     const std::string pane = pane_.Text();
     const std::string warning = "[WARN]The HTTP API's port " + std::to_string(port_) +

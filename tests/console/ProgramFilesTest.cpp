@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/ProgramSettings.h"
@@ -16,6 +17,12 @@
 
 namespace vkr {
 namespace {
+
+// Every setting the Settings window keeps, in one comparable value.
+std::tuple<ColourMode, int, bool, bool, bool> Fields(const ProgramSettings& settings) {
+    return {settings.pane.colourMode, settings.pane.maxLines, settings.portSelfCheck, settings.accountSelfCheck,
+            settings.autoRestart};
+}
 
 class ProgramFilesTest : public ::testing::Test {
 protected:
@@ -34,11 +41,7 @@ protected:
 TEST_F(ProgramFilesTest, MissingSettingsFileGivesTheDefaults) {
     ProgramSettings::Loaded loaded = ProgramSettings::Load(dir_.path());
     EXPECT_EQ(loaded.state, ProgramSettings::FileState::Missing);
-    EXPECT_EQ(loaded.settings.pane.colourMode, ColourMode::Colour);
-    EXPECT_EQ(loaded.settings.pane.maxLines, 10000);
-    EXPECT_FALSE(loaded.settings.portSelfCheck);
-    EXPECT_FALSE(loaded.settings.accountSelfCheck);
-    EXPECT_FALSE(loaded.settings.autoRestart);
+    EXPECT_EQ(Fields(loaded.settings), std::make_tuple(ColourMode::Colour, 10000, false, false, false));
 }
 
 TEST_F(ProgramFilesTest, SavedSettingsReadBackAndKeepTheFilesOtherLines) {
@@ -52,20 +55,14 @@ TEST_F(ProgramFilesTest, SavedSettingsReadBackAndKeepTheFilesOtherLines) {
 
     ProgramSettings::Loaded loaded = ProgramSettings::Load(dir_.path());
     EXPECT_EQ(loaded.state, ProgramSettings::FileState::Read);
-    EXPECT_EQ(loaded.settings.pane.colourMode, ColourMode::Raw);
-    EXPECT_EQ(loaded.settings.pane.maxLines, 0);
-    EXPECT_TRUE(loaded.settings.portSelfCheck);
-    EXPECT_TRUE(loaded.settings.accountSelfCheck);
-    EXPECT_TRUE(loaded.settings.autoRestart);
+    EXPECT_EQ(Fields(loaded.settings), std::make_tuple(ColourMode::Raw, 0, true, true, true));
     EXPECT_EQ(ReadProfileString(SettingsPath(), "Other", "Keep"), "me");
 
     saved.pane = {ColourMode::Mono, 250};
     saved.autoRestart = false;
     ASSERT_TRUE(saved.Save(dir_.path()));
     loaded = ProgramSettings::Load(dir_.path());
-    EXPECT_EQ(loaded.settings.pane.colourMode, ColourMode::Mono);
-    EXPECT_EQ(loaded.settings.pane.maxLines, 250);
-    EXPECT_FALSE(loaded.settings.autoRestart);
+    EXPECT_EQ(Fields(loaded.settings), std::make_tuple(ColourMode::Mono, 250, true, true, false));
 }
 
 TEST_F(ProgramFilesTest, SaveMakesTheMConfigFolderWhenMissing) {
