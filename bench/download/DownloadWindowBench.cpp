@@ -10,16 +10,14 @@
 // second_run_file_requests (the second must be 0: files in place and whole
 // are skipped).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 
-#include <chrono>
-#include <fstream>
 #include <string>
 
 #include "app/DownloadWindow.h"
+#include "bench/common/CurlComparison.h"
+#include "bench/common/PatternFile.h"
 #include "log/LogWriter.h"
 #include "platform/DialogService.h"
 #include "platform/FileSystem.h"
@@ -31,7 +29,6 @@
 namespace vkr {
 namespace {
 
-constexpr size_t kMegabyte = 1 << 20;
 constexpr size_t kFileMegabytes = 200;
 
 // The run's closing message boxes would wait for a click.
@@ -40,23 +37,6 @@ public:
     void ShowMessage(const std::string&, const std::string&) override {}
     void SetClipboardText(const std::string&) override {}
 };
-
-bool Spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct Servers {
     test::TempDir root;
@@ -89,49 +69,24 @@ struct RunFolder {
 
 void BM_WindowDownloadVsCurl(benchmark::State& state) {
     Servers servers;
-    {
-        std::string block(kMegabyte, '\0');
-        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 % 251);
-        std::filesystem::create_directories(servers.root.path() / "files");
-        std::ofstream file(servers.root.path() / "files" / "big.bin", std::ios::binary);
-        for (size_t i = 0; i < kFileMegabytes; ++i)
-            file.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
+    bench::WritePatternFile(servers.root.path() / "files" / "big.bin", kFileMegabytes);
     servers.servers.WriteFile("resolve.json", R"({"https://s.cn/big": {"code": 200, "dow": "{files}/files/big.bin"}})");
     RunFolder run;
     WriteWholeFile(run.folder.path() / "MConfig" / "source.vkr",
                    "[Task]\r\n Number=1\r\n[1]\r\nDurl=https://s.cn/big\r\nDFiles=big.bin\r\n");
     const std::string url = servers.servers.FileUrl("big.bin");
-    const std::string curlTarget = (run.folder.path() / "curl.bin").string();
-    double windowSeconds = 0;
-    double curlSeconds = 0;
-    int round = 0;
+    bench::CurlComparison comparison(url, run.folder.path() / "curl.bin");
     for (auto _ : state) {
         std::filesystem::remove(run.folder.path() / "libs" / "big.bin");
-        std::filesystem::remove(curlTarget);
-        auto ours = [&] {
-            windowSeconds += Seconds([&] {
-                if (run.RunWindow(servers) != DownloadOutcome::Completed) state.SkipWithError("window run failed");
-            });
-        };
-        auto theirs = [&] {
-            curlSeconds += Seconds([&] {
-                if (!Spawn({"curl", "-s", "-o", curlTarget, url})) state.SkipWithError("curl failed");
-            });
-        };
-        // Alternate who goes first, so neither always meets a warmer cache.
-        if (round++ % 2 == 0) {
-            ours();
-            theirs();
-        } else {
-            theirs();
-            ours();
-        }
+        comparison.Round(state, [&] {
+            if (run.RunWindow(servers) != DownloadOutcome::Completed) state.SkipWithError("window run failed");
+        });
     }
-    const double bytes = static_cast<double>(kFileMegabytes * kMegabyte) * static_cast<double>(state.iterations());
-    state.counters["window_MBps"] = bytes / windowSeconds / kMegabyte;
-    state.counters["curl_MBps"] = bytes / curlSeconds / kMegabyte;
-    state.counters["ratio"] = curlSeconds / windowSeconds;
+    const double bytes =
+        static_cast<double>(kFileMegabytes * bench::kMegabyte) * static_cast<double>(state.iterations());
+    state.counters["window_MBps"] = bytes / comparison.oursSeconds() / bench::kMegabyte;
+    state.counters["curl_MBps"] = bytes / comparison.curlSeconds() / bench::kMegabyte;
+    state.counters["ratio"] = comparison.curlSeconds() / comparison.oursSeconds();
 }
 BENCHMARK(BM_WindowDownloadVsCurl)->Iterations(4)->Unit(benchmark::kMillisecond);
 
@@ -142,8 +97,8 @@ void BM_SecondRunOfTheDemoList(benchmark::State& state) {
     const std::string code =
         "import sys; sys.path.insert(0, sys.argv[1]); import update_servers; "
         "update_servers.write_demo_tree(sys.argv[2])";
-    if (!Spawn({"/usr/bin/python3", "-c", code, std::filesystem::path(script).parent_path().string(),
-                servers.root.path().string()})) {
+    if (!bench::RunAndWait({"/usr/bin/python3", "-c", code, std::filesystem::path(script).parent_path().string(),
+                            servers.root.path().string()})) {
         state.SkipWithError("demo tree not written");
         return;
     }

@@ -130,7 +130,7 @@ TEST_F(LogWriterTest, ConcurrentWritersLoseAndTearNothing) {
         threads.emplace_back([&, w] {
             LogWriter own(dir.path());  // separate objects share the file too
             for (int i = 0; i < kLines; ++i)
-                own.WriteAt("w" + std::to_string(w) + "-" + std::to_string(i), LogLevel::Notice, t);
+                own.WriteAt(std::string("w") + std::to_string(w) + "-" + std::to_string(i), LogLevel::Notice, t);
         });
     for (auto& thread : threads) thread.join();
 

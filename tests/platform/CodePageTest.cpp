@@ -40,7 +40,7 @@ TEST(CodePage, StreamDecoderCompletesCharacterSplitAcrossPieces) {
 
 TEST(CodePage, StreamDecoderReportsUnfinishedTailAtEnd) {
     Utf8StreamDecoder decoder;
-    EXPECT_EQ(decoder.Decode("x" + kNiHaoUtf8.substr(0, 2)), "x");
+    EXPECT_EQ(decoder.Decode(std::string("x").append(kNiHaoUtf8, 0, 2)), "x");
     EXPECT_EQ(decoder.Finish(), "?");
 }
 

@@ -212,7 +212,7 @@ TEST(JsonDocument, Cases) {
          "6 2 1 0 4 5 0 -1 -1 -1 "},
         {"reads through a missing member give empty values",
          [](JsonDocument& d) {
-             return "[" + d.GetText("a.b") + d.GetJson("a.b") + d.EvalText("a.b") + "]" +
+             return std::string("[") + d.GetText("a.b") + d.GetJson("a.b") + d.EvalText("a.b") + "]" +
                     std::to_string(d.GetNumber("a.b")) + Flag(d.GetBool("a.b"));
          },
          "[]0.000000false"},
@@ -263,7 +263,7 @@ TEST(JsonDocument, Cases) {
         {"element texts",
          [](JsonDocument& d) {
              d.Parse(R"({"l":[5,"s",{"k":1}]})");
-             return "[" + d.GetElementText(0, "l") + "][" + d.GetElementText(0, "l", true) + "][" +
+             return std::string("[") + d.GetElementText(0, "l") + "][" + d.GetElementText(0, "l", true) + "][" +
                     d.GetElementText(1, "l") + "][" + d.GetElementText(2, "l", true) + "][" +
                     d.GetElementText(9, "l", true) + "]";
          },

@@ -63,8 +63,8 @@ protected:
         std::string list = "[Task]\r\n Number=" + std::to_string(entries.size()) + "\r\n";
         nlohmann::json table = nlohmann::json::object();
         for (size_t i = 0; i < entries.size(); ++i) {
-            list += "[" + std::to_string(i + 1) + "]\r\nDurl=" + entries[i].link + "\r\nDFiles=" + entries[i].fileName +
-                    "\r\n";
+            list += std::string("[") + std::to_string(i + 1) + "]\r\nDurl=" + entries[i].link +
+                    "\r\nDFiles=" + entries[i].fileName + "\r\n";
             if (!entries[i].sha256.empty()) list += "Sha256=" + entries[i].sha256 + "\r\n";
             table[entries[i].link] = entries[i].answer;
         }
@@ -96,7 +96,8 @@ protected:
     static std::vector<Entry> FiveEntriesWithDigests() {
         auto entries = FiveEntries();
         for (int i = 1; i <= 5; ++i)
-            entries[i - 1].sha256 = *Sha256OfFile(serverRoot_->path() / "files" / ("f" + std::to_string(i) + ".jar"));
+            entries[i - 1].sha256 =
+                *Sha256OfFile(serverRoot_->path() / "files" / (std::string("f") + std::to_string(i) + ".jar"));
         return entries;
     }
     static std::vector<std::string> RequestLines(const std::string& prefix) {
