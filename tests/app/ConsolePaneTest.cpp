@@ -151,8 +151,8 @@ struct FormatRun {
 
 std::string Describe(const FormatRun& run) {
     auto colour = [](const QColor& c) { return c.isValid() ? c.name().toStdString() : std::string("-"); };
-    return "\"" + run.text.toStdString() + "\" fg " + colour(run.foreground) + " bg " + colour(run.background) +
-           (run.bold ? " bold" : "");
+    return std::string("\"") + run.text.toStdString() + "\" fg " + colour(run.foreground) + " bg " +
+           colour(run.background) + (run.bold ? " bold" : "");
 }
 
 // The widget's text as runs of equal character format, read from its fragments.

@@ -75,13 +75,13 @@ protected:
 
     // Starts Mirai in the process and waits until the launch has ended.
     static void StartMirai(VelkorinProcess& velkorin) {
-        velkorin.SendLine("vkr start");
-        ASSERT_TRUE(velkorin.WaitForOutput(kMiraiStarted)) << velkorin.output() << velkorin.errors();
-        ASSERT_TRUE(velkorin.WaitForOutput(kListening)) << velkorin.output();
+        velkorin.WriteLine("vkr start");
+        ASSERT_TRUE(velkorin.WaitForOutput(kMiraiStarted)) << velkorin.Output() << velkorin.Errors();
+        ASSERT_TRUE(velkorin.WaitForOutput(kListening)) << velkorin.Output();
     }
 
     void ExpectClosedCleanly(VelkorinProcess& velkorin) {
-        EXPECT_EQ(velkorin.WaitForExit(), 0) << velkorin.output() << velkorin.errors();
+        EXPECT_EQ(velkorin.WaitForExit(), 0) << velkorin.Output() << velkorin.Errors();
         EXPECT_TRUE(EndsWithCloseLines(Log())) << Log();
         EXPECT_TRUE(test::ProcessesWorkingIn(run_.path()).empty()) << "Mirai is still running";
     }
@@ -93,20 +93,20 @@ protected:
 TEST_F(HeadlessMode, NewcomerRoadSetAccountStartEnableAndQuit) {
     VelkorinProcess velkorin(Options());
     ASSERT_TRUE(velkorin.started());
-    velkorin.SendLine("vkr setQQ 10001");
+    velkorin.WriteLine("vkr setQQ 10001");
     StartMirai(velkorin);
-    velkorin.SendLine("vkr account on");
-    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]初始化成功！")) << velkorin.output();
-    EXPECT_NE(velkorin.output().find("[VKR]内置管理QQ:10001"), std::string::npos);
-    velkorin.SendLine("vkr quit");
+    velkorin.WriteLine("vkr account on");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]初始化成功！")) << velkorin.Output();
+    EXPECT_NE(velkorin.Output().find("[VKR]内置管理QQ:10001"), std::string::npos);
+    velkorin.WriteLine("vkr quit");
     ExpectClosedCleanly(velkorin);
 
     EXPECT_NE(ReadFile(run_.path() / "MConfig" / "QQ.vkr").find("Account=10001"), std::string::npos);
-    EXPECT_NE(velkorin.errors().find("velkorin: run directory " + run_.path().string() + "\n"), std::string::npos)
-        << velkorin.errors();
+    EXPECT_NE(velkorin.Errors().find("velkorin: run directory " + run_.path().string() + "\n"), std::string::npos)
+        << velkorin.Errors();
     // Program messages stand on lines of their own, in UTF-8.
-    EXPECT_NE(velkorin.output().find("\n[VKR]VKR Start...\n"), std::string::npos) << velkorin.output();
-    EXPECT_EQ(velkorin.output().find('\r'), std::string::npos);
+    EXPECT_NE(velkorin.Output().find("\n[VKR]VKR Start...\n"), std::string::npos) << velkorin.Output();
+    EXPECT_EQ(velkorin.Output().find('\r'), std::string::npos);
 }
 
 // A line that is not a "vkr" command reaches Mirai's standard input, and
@@ -114,10 +114,10 @@ TEST_F(HeadlessMode, NewcomerRoadSetAccountStartEnableAndQuit) {
 TEST_F(HeadlessMode, OtherLinesGoToMirai) {
     VelkorinProcess velkorin(Options());
     StartMirai(velkorin);
-    velkorin.SendLine("status");
-    EXPECT_TRUE(velkorin.WaitForOutput("I/stand-in: Friend 10002 小明")) << velkorin.output();
+    velkorin.WriteLine("status");
+    EXPECT_TRUE(velkorin.WaitForOutput("I/stand-in: Friend 10002 小明")) << velkorin.Output();
     EXPECT_NE(Log().find("vkr input:status"), std::string::npos);
-    velkorin.SendLine("vkr quit");
+    velkorin.WriteLine("vkr quit");
     ExpectClosedCleanly(velkorin);
 }
 
@@ -125,11 +125,11 @@ TEST_F(HeadlessMode, OtherLinesGoToMirai) {
 // meanwhile), so the port asked for right after "vkr start" is Mirai's.
 TEST_F(HeadlessMode, LinesTypedDuringALaunchRunAfterIt) {
     VelkorinProcess velkorin(Options());
-    velkorin.SendLine("vkr start");
-    velkorin.SendLine("vkr getServerPort");
-    velkorin.SendLine("vkr getServerIP");
+    velkorin.WriteLine("vkr start");
+    velkorin.WriteLine("vkr getServerPort");
+    velkorin.WriteLine("vkr getServerIP");
     EXPECT_TRUE(velkorin.WaitForOutput("[VKR]ServerPort is :" + std::to_string(port_) + "\n[VKR]ServerIP is :0.0.0.0"))
-        << velkorin.output();
+        << velkorin.Output();
     velkorin.CloseInput();
     ExpectClosedCleanly(velkorin);
 }
@@ -138,12 +138,12 @@ TEST_F(HeadlessMode, MessageBoxesBecomeTaggedLinesAndTakeTheirAnswer) {
     VelkorinProcess::Options options = Options();
     options.environment["VKR_STANDIN_JAVA_VERSION"] = "11.0.2";
     VelkorinProcess velkorin(options);
-    velkorin.SendLine("vkr env");
-    velkorin.SendLine("vkr getServerIP");  // handled: the box did not wait for anyone
-    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]ServerIP is :")) << velkorin.output();
+    velkorin.WriteLine("vkr env");
+    velkorin.WriteLine("vkr getServerIP");  // handled: the box did not wait for anyone
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]ServerIP is :")) << velkorin.Output();
     velkorin.CloseInput();
     EXPECT_EQ(velkorin.WaitForExit(), 0);
-    const std::string& output = velkorin.output();
+    const std::string& output = velkorin.Output();
     EXPECT_NE(output.find("[VKR]欢迎使用Velkorin\n[VKR]本软件由Orrindel个人开发及维护\n"), std::string::npos) << output;
     EXPECT_NE(output.find("[VKR]运行本软件请更新JDK为15.0.2版本\n"), std::string::npos) << output;
     EXPECT_NE(output.find("[VKR]已复制：https://"), std::string::npos) << output;
@@ -167,10 +167,10 @@ TEST_F(HeadlessMode, FreshRunDirectoryIsInstalledAndWarnsInWarnLines) {
 TEST_F(HeadlessMode, ClosedOutputDoesNotSkipTheCloseSteps) {
     VelkorinProcess velkorin(Options());
     velkorin.CloseOutput();
-    velkorin.SendLine("vkr setQQ 10001");
-    velkorin.SendLine("vkr help");
-    velkorin.SendLine("vkr quit");
-    EXPECT_EQ(velkorin.WaitForExit(), 0) << velkorin.errors();
+    velkorin.WriteLine("vkr setQQ 10001");
+    velkorin.WriteLine("vkr help");
+    velkorin.WriteLine("vkr quit");
+    EXPECT_EQ(velkorin.WaitForExit(), 0) << velkorin.Errors();
     EXPECT_NE(ReadFile(run_.path() / "MConfig" / "QQ.vkr").find("Account=10001"), std::string::npos);
     EXPECT_TRUE(EndsWithCloseLines(Log())) << Log();
 }
@@ -188,7 +188,7 @@ class HeadlessInput : public HeadlessMode, public ::testing::WithParamInterface<
 
 TEST_P(HeadlessInput, LinesBecomeCommands) {
     VelkorinProcess velkorin(Options());
-    velkorin.SendBytes(GetParam().bytes);
+    velkorin.WriteBytes(GetParam().bytes);
     velkorin.CloseInput();
     EXPECT_EQ(velkorin.WaitForExit(), 0);
     const std::string stored = ReadFile(run_.path() / "MConfig" / "QQ.vkr");
@@ -222,14 +222,14 @@ TEST_F(HeadlessMode, UpdateSourceAndUpdateReportAsLines) {
                              {"--update-host", servers.UpdateHost(), "--resolver-host", servers.UpdateHost()});
     options.environment["VKR_CA_BUNDLE"] = servers.caBundle();
     VelkorinProcess velkorin(options);
-    velkorin.SendLine("vkr update-source");
-    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]更新源成功")) << velkorin.output();
-    velkorin.SendLine("vkr update");
-    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]自动更新完成！\n")) << velkorin.output();
+    velkorin.WriteLine("vkr update-source");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]更新源成功")) << velkorin.Output();
+    velkorin.WriteLine("vkr update");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]自动更新完成！\n")) << velkorin.Output();
     velkorin.CloseInput();
     EXPECT_EQ(velkorin.WaitForExit(), 0);
 
-    const std::string& output = velkorin.output();
+    const std::string& output = velkorin.Output();
     const size_t queue = output.find("[VKR]下载 1/1\n[VKR]mirai-core.jar\n[VKR]00.00%\n");
     ASSERT_NE(queue, std::string::npos) << output;
     const size_t done = output.find("[VKR]100.00%\n", queue);
@@ -256,9 +256,9 @@ TEST_P(HeadlessClose, RunsTheCloseSteps) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, HeadlessClose,
                          ::testing::Values(CloseCase{"EndOfInput", [](VelkorinProcess& v) { v.CloseInput(); }},
-                                           CloseCase{"SigInt", [](VelkorinProcess& v) { v.SendSignal(SIGINT); }},
-                                           CloseCase{"SigTerm", [](VelkorinProcess& v) { v.SendSignal(SIGTERM); }},
-                                           CloseCase{"VkrQuit", [](VelkorinProcess& v) { v.SendLine("vkr quit"); }}),
+                                           CloseCase{"SigInt", [](VelkorinProcess& v) { v.Signal(SIGINT); }},
+                                           CloseCase{"SigTerm", [](VelkorinProcess& v) { v.Signal(SIGTERM); }},
+                                           CloseCase{"VkrQuit", [](VelkorinProcess& v) { v.WriteLine("vkr quit"); }}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 // Mirai's colours on standard output, per "颜色渲染" and what the output is.
@@ -279,9 +279,9 @@ TEST_P(HeadlessColours, FollowTheSettingAndTheOutput) {
     }
     VelkorinProcess velkorin(Options(row.outputIsTerminal));
     StartMirai(velkorin);
-    velkorin.SendLine("vkr quit");
+    velkorin.WriteLine("vkr quit");
     ExpectClosedCleanly(velkorin);
-    const std::string& output = velkorin.output();
+    const std::string& output = velkorin.Output();
     EXPECT_EQ(output.find("\x1b[92m") != std::string::npos, row.coloursShown) << output;
     if (!row.coloursShown) {
         EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
@@ -306,10 +306,10 @@ TEST_F(HeadlessMode, TasksAndAccountSelfCheckFollowTheFiles) {
     std::ofstream(run_.path() / "MConfig" / "QQ.vkr") << "[QQ]\r\nAccount=10001\r\n";
     VelkorinProcess velkorin(Options());
     StartMirai(velkorin);
-    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]Task: status")) << velkorin.output();
-    EXPECT_TRUE(velkorin.WaitForOutput("I/stand-in: Friend 10002 小明")) << velkorin.output();
-    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]VKR account management enabled for 10001")) << velkorin.output();
-    velkorin.SendLine("vkr quit");
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]Task: status")) << velkorin.Output();
+    EXPECT_TRUE(velkorin.WaitForOutput("I/stand-in: Friend 10002 小明")) << velkorin.Output();
+    EXPECT_TRUE(velkorin.WaitForOutput("[VKR]VKR account management enabled for 10001")) << velkorin.Output();
+    velkorin.WriteLine("vkr quit");
     ExpectClosedCleanly(velkorin);
 }
 

@@ -63,9 +63,11 @@ TEST_F(Install, DesktopEntryIsValid) {
 
 TEST_F(Install, InstalledProgramsRun) {
     const auto bin = destination_.path() / "usr" / "bin";
-    EXPECT_EQ(RunShell("'" + (bin / "velkorin").string() + "' --version > /dev/null"), 0);
+    const std::string velkorin = (bin / "velkorin").string();
+    const std::string standin = (bin / "velkorin-mirai-standin").string();
+    EXPECT_EQ(RunShell("'" + velkorin + "' --version > /dev/null"), 0);
     // The stand-in answers as Java does when asked for its version.
-    EXPECT_EQ(RunShell("'" + (bin / "velkorin-mirai-standin").string() + "' -version 2> /dev/null"), 0);
+    EXPECT_EQ(RunShell("'" + standin + "' -version 2> /dev/null"), 0);
 }
 
 }  // namespace

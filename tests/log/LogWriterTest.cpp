@@ -129,8 +129,8 @@ TEST_F(LogWriterTest, ConcurrentWritersLoseAndTearNothing) {
     for (int w = 0; w < kThreads; ++w)
         threads.emplace_back([&, w] {
             LogWriter own(dir.path());  // separate objects share the file too
-            for (int i = 0; i < kLines; ++i)
-                own.WriteAt(std::string("w") + std::to_string(w) + "-" + std::to_string(i), LogLevel::Notice, t);
+            const std::string writer = std::to_string(w);
+            for (int i = 0; i < kLines; ++i) own.WriteAt("w" + writer + "-" + std::to_string(i), LogLevel::Notice, t);
         });
     for (auto& thread : threads) thread.join();
 
