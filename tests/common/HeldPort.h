@@ -6,14 +6,14 @@ namespace vkr::test {
 class HeldPort {
 public:
     explicit HeldPort(int port);
-    ~HeldPort();
-    HeldPort(const HeldPort&) = delete;
-    HeldPort& operator=(const HeldPort&) = delete;
-
     // False when the port could not be bound or listened on.
     bool held() const { return held_; }
     // Lets the port go before the object does.
     void Release();
+
+    ~HeldPort();
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
 
 private:
     int socket_ = -1;
