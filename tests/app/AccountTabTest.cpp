@@ -18,6 +18,7 @@
 #include "tests/common/DayLog.h"
 #include "tests/common/QtTestSupport.h"
 #include "tests/common/StandinServer.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
@@ -47,7 +48,6 @@ protected:
     AccountTab() : application(run.path()) {
         CreateFolder(run.path() / "Log");
         CreateFolder(run.path() / "MConfig");
-        application.Dialogs().SetAutoAnswer(true);
         const std::string url = standin.BaseUrl();
         application.Server().Set({"127.0.0.1", url.substr(url.rfind(':') + 1), test::StandinServer::kAuthKey});
         page = application.Window().AccountPage();
@@ -65,8 +65,7 @@ protected:
     }
     std::vector<std::string> Messages() {
         std::vector<std::string> texts;
-        for (const ShownMessage& shown : application.Dialogs().ShownMessages())
-            texts.push_back(Cp936ToUtf8(shown.text));
+        for (const AnsweredBox& shown : answerer.Answered()) texts.push_back(Cp936ToUtf8(shown.text));
         return texts;
     }
     std::vector<std::string> Paths() const {
@@ -82,6 +81,7 @@ protected:
 
     test::StandinServer standin;
     test::TempDir run;
+    MessageBoxAnswerer answerer;
     Application application;
     QWidget* page = nullptr;
 };

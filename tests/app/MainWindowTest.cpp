@@ -17,6 +17,7 @@
 #include "tests/common/DayLog.h"
 #include "tests/common/QtTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
@@ -126,8 +127,8 @@ TEST(MainWindowClose, ClosingRightAfterStartWritesTheThreeNoticeLines) {
     test::TempDir run;
     ASSERT_TRUE(WriteWholeFile(run.path() / "Install.lock", ""));
     ASSERT_TRUE(CreateFolder(run.path() / "Log"));
+    MessageBoxAnswerer answerer;
     Application application(run.path());
-    application.Dialogs().SetAutoAnswer(true);
     application.Start();
     EXPECT_TRUE(application.Window().close());
     EXPECT_EQ(test::LogEntries(run.path()),

@@ -26,6 +26,7 @@
 #include "tests/common/QtTestSupport.h"
 #include "tests/common/StandinServer.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
@@ -71,8 +72,8 @@ TEST(NewcomerRoad, SetAccountStartMiraiEnableAndGreetAFriend) {
     ScopedEnvironment path("PATH", std::string(VKR_STANDIN_BIN) + ":" + std::getenv("PATH"));
     ScopedEnvironment recording("VKR_STANDIN_RECORD", record.string());
 
+    MessageBoxAnswerer answerer;
     Application application(run.path());
-    application.Dialogs().SetAutoAnswer(true);
     application.Start();
     MainWindow& window = application.Window();
     QLineEdit* commandBox = window.CommandBox();
@@ -102,7 +103,7 @@ TEST(NewcomerRoad, SetAccountStartMiraiEnableAndGreetAFriend) {
     EXPECT_TRUE(shown.contains(QStringLiteral("[VKR]VKR started.Listening to the more command...")));
     EXPECT_TRUE(shown.contains(QStringLiteral("[VKR]Friend message to 10002 sent, messageId ")));
 
-    std::vector<ShownMessage> boxes = application.Dialogs().ShownMessages();
+    const std::vector<AnsweredBox>& boxes = answerer.Answered();
     ASSERT_GE(boxes.size(), 2u);
     EXPECT_EQ(Cp936ToUtf8(boxes.back().text), "初始化成功！");
     EXPECT_EQ(application.Server().Get().ip, "127.0.0.1");

@@ -21,6 +21,7 @@
 #include "platform/FileSystem.h"
 #include "tests/common/QtTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
@@ -44,9 +45,10 @@ int OpenThroughMenu(QAction* entry, const std::function<void(QDialog&)>& inspect
 
 class SecondaryWindows : public testing::Test {
 protected:
-    SecondaryWindows() : application(run.path()) { application.Dialogs().SetAutoAnswer(true); }
+    SecondaryWindows() : application(run.path()) {}
     std::filesystem::path TaskFile() const { return run.path() / "MConfig" / "task.vkr"; }
     test::TempDir run;
+    MessageBoxAnswerer answerer;
     Application application;
 };
 
@@ -105,7 +107,7 @@ TEST_F(SecondaryWindows, TaskWindowNeverReplacesAnUnreadableFile) {
         EXPECT_TRUE(window.isVisible()) << "nothing was stored, so the window stays";
     });
     EXPECT_TRUE(std::filesystem::exists(TaskFile() / "kept"));
-    const std::vector<ShownMessage> shown = application.Dialogs().ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Velkorin");
 }
@@ -210,8 +212,8 @@ TEST(SettingsFile, UnreadableAtStartUpIsReportedOnceAndNeverReplaced) {
     test::TempDir run;
     const std::filesystem::path file = run.path() / "MConfig" / "setting.vkr";
     std::filesystem::create_directories(file / "kept");
+    MessageBoxAnswerer answerer;
     Application application(run.path());
-    application.Dialogs().SetAutoAnswer(true);
     const std::string pane = application.PaneModel().Text();
     const size_t warning = pane.find("[WARN]MConfig\\setting.vkr cannot be read");
     ASSERT_NE(warning, std::string::npos) << pane;
@@ -223,7 +225,7 @@ TEST(SettingsFile, UnreadableAtStartUpIsReportedOnceAndNeverReplaced) {
     });
     EXPECT_TRUE(std::filesystem::exists(file / "kept"));
     EXPECT_FALSE(application.Routine().Settings().autoRestart) << "what was not stored is not applied";
-    const std::vector<ShownMessage> shown = application.Dialogs().ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Velkorin");
 }
@@ -231,7 +233,7 @@ TEST(SettingsFile, UnreadableAtStartUpIsReportedOnceAndNeverReplaced) {
 TEST_F(SecondaryWindows, QuestionMarkExplainsTheDevelopmentMode) {
     OpenThroughMenu(application.Window().SettingsAction(),
                     [](QDialog& window) { Named<QPushButton>(&window, "按钮1")->click(); });
-    const std::vector<ShownMessage> shown = application.Dialogs().ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(Cp936ToUtf8(shown[0].title), "信息：");
     EXPECT_EQ(Cp936ToUtf8(shown[0].text),

@@ -16,6 +16,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "platform/RunDirectory.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 #include "tools/screenshots/ScreenshotRoad.h"
 
 namespace {
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
                      options->runDirectory.c_str());
         return 1;
     }
+    const vkr::MessageBoxAnswerer answerer;
     vkr::Application velkorin{vkr::RunDirectory(options->runDirectory)};
-    velkorin.Dialogs().SetAutoAnswer(true);
     velkorin.Start();
     options->road.Walk(velkorin.Window());
     const bool saved = options->road.SavePictures(velkorin.Window(), options->pictureFolder);
