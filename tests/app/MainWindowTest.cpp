@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "app/Application.h"
@@ -103,11 +105,36 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_TRUE(window.Pane()->isReadOnly());
 }
 
+// The account tab wires these handles: each must be the control the layout names.
+TEST_F(MainWindowTest, AccountHandlesAreTheNamedControls) {
+    const AccountPageControls& page = window.AccountControls();
+    EXPECT_EQ(page.page, window.Tabs()->Page(1));
+    const std::vector<std::pair<QWidget*, const char*>> handles = {
+        {page.account, "透明标签2"},
+        {page.enable, "按钮1"},
+        {page.disable, "按钮2"},
+        {page.toFriend.receiver, "编辑框2"},
+        {page.toFriend.text, "编辑框3"},
+        {page.toFriend.sendText, "按钮3"},
+        {page.toFriend.sendPicture, "按钮4"},
+        {page.toGroup.receiver, "编辑框5"},
+        {page.toGroup.text, "编辑框4"},
+        {page.toGroup.sendText, "按钮6"},
+        {page.toGroup.sendPicture, "按钮5"},
+        {page.imageUrl, "编辑框6"},
+        {page.sendImage, "按钮7"},
+    };
+    for (const auto& [control, name] : handles) {
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control, Named(page.page, name)) << name;
+    }
+}
+
 TEST_F(MainWindowTest, OnlyTheCurrentPageIsShownAndThePaneKeepsReceiving) {
     window.show();
     TabControl* tabs = window.Tabs();
     QWidget* pane = window.Pane();
-    QWidget* enable = Named(window.AccountPage(), "按钮1");
+    QWidget* enable = window.AccountControls().enable;
     EXPECT_TRUE(pane->isVisible());
     EXPECT_FALSE(enable->isVisible());
 

@@ -31,8 +31,6 @@
 namespace vkr {
 namespace {
 
-using test::Named;
-
 // Sets an environment variable for the test's lifetime.
 class ScopedEnvironment {
 public:
@@ -87,12 +85,12 @@ TEST(NewcomerRoad, SetAccountStartMiraiEnableAndGreetAFriend) {
     EXPECT_EQ(server.key, "ROADKEY-0123456789");
 
     window.Tabs()->Bar()->setCurrentIndex(1);
-    QWidget* page = window.AccountPage();
-    ASSERT_TRUE(page->isVisible());
-    Named<QPushButton>(page, "按钮1")->click();
-    Named<QLineEdit>(page, "编辑框2")->setText(QStringLiteral("10002"));
-    Named<QLineEdit>(page, "编辑框3")->setText(QString::fromUtf8("你好"));
-    Named<QPushButton>(page, "按钮3")->click();
+    const AccountPageControls& page = window.AccountControls();
+    ASSERT_TRUE(page.page->isVisible());
+    page.enable->click();
+    page.toFriend.receiver->setText(QStringLiteral("10002"));
+    page.toFriend.text->setText(QString::fromUtf8("你好"));
+    page.toFriend.sendText->click();
 
     // The stand-in prints what it received; the reader brings it into the pane.
     ConsolePane* pane = window.Pane();

@@ -47,11 +47,11 @@ bool ScreenshotRoad::SavePictures(MainWindow& window, const std::filesystem::pat
 }
 
 void ScreenshotRoad::GreetFriend(MainWindow& window) const {
-    QWidget* page = window.AccountPage();
-    page->findChild<QPushButton*>(QString::fromUtf8("按钮1"))->click();
-    page->findChild<QLineEdit*>(QString::fromUtf8("编辑框2"))->setText(QString::fromStdString(friendQq));
-    page->findChild<QLineEdit*>(QString::fromUtf8("编辑框3"))->setText(QString::fromUtf8(greeting.c_str()));
-    page->findChild<QPushButton*>(QString::fromUtf8("按钮3"))->click();
+    const AccountPageControls& page = window.AccountControls();
+    page.enable->click();
+    page.toFriend.receiver->setText(QString::fromStdString(friendQq));
+    page.toFriend.text->setText(QString::fromUtf8(greeting.c_str()));
+    page.toFriend.sendText->click();
 }
 
 }  // namespace vkr
