@@ -85,29 +85,36 @@ TEST_F(AccountTab, WithoutAccountFileTheLabelEmptiesAndNothingIsSent) {
     EXPECT_TRUE(Paths().empty());
 }
 
-TEST_F(AccountTab, AnyAddressIsReachedOnLoopbackAndStaysReplaced) {
+// Enabling with the account set: the address Mirai reported and the key decide the outcome.
+struct EnableCase {
+    const char* name;
+    const char* ip;   // as Mirai reported it
+    const char* key;  // nullptr: the stand-in's own
+    const char* message;
+    std::vector<std::string> paths;
+};
+
+class AccountTabEnabling : public AccountTab, public testing::WithParamInterface<EnableCase> {};
+
+TEST_P(AccountTabEnabling, ShowsTheAccountAndReportsTheInitialisation) {
     ASSERT_TRUE(standin.Ready());
     SetAccount(std::to_string(test::StandinServer::kBotQq));
     ServerAddress server = application.Server().Get();
-    server.ip = "0.0.0.0";
+    server.ip = GetParam().ip;
+    if (GetParam().key) server.key = GetParam().key;
     application.Server().Set(server);
     page.enable->click();
     EXPECT_EQ(page.account->text(), QString::number(test::StandinServer::kBotQq));
-    EXPECT_EQ(application.Server().Get().ip, "127.0.0.1");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"初始化成功！"});
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"/auth", "/verify"}));
+    EXPECT_EQ(application.Server().Get().ip, "127.0.0.1") << "any address is reached on loopback, and stays replaced";
+    EXPECT_EQ(Messages(), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(Paths(), GetParam().paths);
 }
 
-TEST_F(AccountTab, AWrongKeyFailsTheInitialisation) {
-    ASSERT_TRUE(standin.Ready());
-    SetAccount(std::to_string(test::StandinServer::kBotQq));
-    ServerAddress server = application.Server().Get();
-    server.key = "NOT-THE-KEY-0000";
-    application.Server().Set(server);
-    page.enable->click();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"初始化失败！"});
-    EXPECT_EQ(Paths(), std::vector<std::string>{"/auth"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Servers, AccountTabEnabling,
+    testing::Values(EnableCase{"AnyAddress", "0.0.0.0", nullptr, "初始化成功！", {"/auth", "/verify"}},
+                    EnableCase{"WrongKey", "127.0.0.1", "NOT-THE-KEY-0000", "初始化失败！", {"/auth"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class AccountTabEnabled : public AccountTab {
 protected:

@@ -24,16 +24,7 @@
 namespace vkr {
 namespace {
 
-using test::CaptionOf;
 using test::Named;
-
-struct ControlCase {
-    int page;
-    const char* groupBox;  // nullptr: placed on the page itself
-    const char* name;
-    QRect geometry;    // relative to the tab control (page layer) or its group box
-    const char* text;  // caption or text; nullptr when the control has none to check
-};
 
 class MainWindowTest : public testing::Test {
 protected:
@@ -62,7 +53,7 @@ TEST_F(MainWindowTest, TitleGeometryTabsAndMenus) {
 }
 
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
-    const std::vector<ControlCase> controls = {
+    const std::vector<test::PlacedControl> controls = {
         {0, nullptr, "超级编辑框1", {8, 25, 504, 215}, ""},
         {0, nullptr, "编辑框1", {8, 250, 504, 24}, ""},
         {1, nullptr, "透明标签1", {8, 32, 72, 24}, "内置管理QQ:"},
@@ -85,23 +76,12 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
         {1, "分组框2", "按钮6", {16, 123, 136, 32}, "发送文字消息"},
         {1, "分组框2", "按钮5", {15, 159, 136, 32}, "选择图片发送"},
         {1, "分组框3", "透明标签7", {8, 11, 80, 24}, "在线图片地址："},
-        {1, "分组框3", "编辑框6", {8, 40, 104, 72}, nullptr},
+        {1, "分组框3", "编辑框6", {8, 40, 104, 72}, ""},
         {1, "分组框3", "按钮7", {16, 128, 88, 64}, "发送给好友"},
     };
-    for (const ControlCase& c : controls) {
-        QWidget* page = window.Tabs()->Page(c.page);
-        QWidget* parent = c.groupBox ? Named(page, c.groupBox) : page;
-        ASSERT_NE(parent, nullptr) << c.groupBox;
-        auto* control = Named(parent, c.name);
-        ASSERT_NE(control, nullptr) << c.name;
-        EXPECT_EQ(control->parentWidget(), parent) << c.name;
-        // Page layers cover the whole tab control, so page coordinates are tab coordinates.
-        EXPECT_EQ(page->geometry(), QRect(0, 0, 528, 288));
-        EXPECT_EQ(control->geometry(), c.geometry) << c.name;
-        if (c.text) {
-            EXPECT_EQ(CaptionOf(control), QString::fromUtf8(c.text)) << c.name;
-        }
-    }
+    test::ExpectPlaced(*window.Tabs(), controls);
+    // Page layers cover the whole tab control, so page coordinates are tab coordinates.
+    for (int page = 0; page < 2; ++page) EXPECT_EQ(window.Tabs()->Page(page)->geometry(), QRect(0, 0, 528, 288));
     EXPECT_TRUE(window.Pane()->isReadOnly());
 }
 

@@ -123,14 +123,7 @@ TEST_F(SecondaryWindows, SettingsWindowLayout) {
                                   ASSERT_EQ(tabs->Bar()->count(), 3);
                                   EXPECT_EQ(tabs->Bar()->tabText(0) + tabs->Bar()->tabText(1) + tabs->Bar()->tabText(2),
                                             QString::fromUtf8("渲染开发安全"));
-                                  struct Expected {
-                                      int page;
-                                      const char* parent;  // group box, or nullptr for the page itself
-                                      const char* name;
-                                      QRect geometry;
-                                      const char* text;
-                                  };
-                                  const std::vector<Expected> controls = {
+                                  const std::vector<test::PlacedControl> controls = {
                                       {0, nullptr, "透明标签1", {6, 29, 56, 24}, "颜色渲染："},
                                       {0, nullptr, "组合框1", {63, 30, 96, 20}, ""},
                                       {0, nullptr, "透明标签2", {7, 60, 56, 24}, "最大行数："},
@@ -145,16 +138,7 @@ TEST_F(SecondaryWindows, SettingsWindowLayout) {
                                       {2, nullptr, "选择框3", {8, 144, 240, 24}, "Mirai意外退出时自动重启"},
                                       {2, nullptr, "按钮2", {310, 181, 88, 48}, "保存设置"},
                                   };
-                                  for (const Expected& c : controls) {
-                                      QWidget* page = tabs->Page(c.page);
-                                      QWidget* parent = c.parent ? Named(page, c.parent) : page;
-                                      ASSERT_NE(parent, nullptr) << c.parent;
-                                      QWidget* control = Named(parent, c.name);
-                                      ASSERT_NE(control, nullptr) << c.name;
-                                      EXPECT_EQ(control->parentWidget(), parent) << c.name;
-                                      EXPECT_EQ(control->geometry(), c.geometry) << c.name;
-                                      EXPECT_EQ(test::CaptionOf(control), QString::fromUtf8(c.text)) << c.name;
-                                  }
+                                  test::ExpectPlaced(*tabs, controls);
                                   auto* colours = Named<QComboBox>(tabs->Page(0), "组合框1");
                                   ASSERT_EQ(colours->count(), 3);
                                   EXPECT_EQ(colours->itemText(0) + colours->itemText(1) + colours->itemText(2),
