@@ -19,7 +19,7 @@ struct SendBoxControls {
 
 struct AccountPageControls {
     QWidget* page = nullptr;
-    QLabel* account = nullptr;  // the account management is enabled for
+    QLabel* account = nullptr;  // shows the account being managed
     QPushButton* enable = nullptr;
     QPushButton* disable = nullptr;
     SendBoxControls toFriend;

@@ -26,7 +26,6 @@ public:
     ConsolePane* Pane() const { return pane_; }
     QLineEdit* CommandBox() const { return commandBox_; }
     TabControl* Tabs() const { return tabs_; }
-    QWidget* AccountPage() const { return account_.page; }
     const AccountPageControls& AccountControls() const { return account_; }
 
     QAction* UpdateAction() const { return update_; }
