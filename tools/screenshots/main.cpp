@@ -77,8 +77,10 @@ int main(int argc, char** argv) {
     options->road.Walk(velkorin.Window());
     const bool saved = options->road.SavePictures(velkorin.Window(), options->pictureFolder);
     velkorin.Window().close();
-    if (!saved)
+    if (!saved) {
         std::fprintf(stderr, "velkorin-screenshots: could not save the pictures in %s\n",
                      options->pictureFolder.c_str());
-    return saved ? 0 : 1;
+        return 1;
+    }
+    return 0;
 }
