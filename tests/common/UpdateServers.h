@@ -62,11 +62,14 @@ public:
         std::ofstream(root_ / relative, std::ios::binary) << bytes;
     }
     void RemoveFile(const std::filesystem::path& relative) const { std::filesystem::remove(root_ / relative); }
-    // The file host's and resolver's requests so far, one JSON object each.
+    // The file host's and resolver's requests so far, one JSON object each; a
+    // line still being written is left for the next call.
     std::vector<nlohmann::json> Requests() const {
         std::vector<nlohmann::json> all;
         std::ifstream log(root_ / "requests.log");
-        for (std::string line; std::getline(log, line);) all.push_back(nlohmann::json::parse(line));
+        for (std::string line; std::getline(log, line);)
+            if (auto request = nlohmann::json::parse(line, nullptr, false); request.is_object())
+                all.push_back(std::move(request));
         return all;
     }
 

@@ -100,16 +100,17 @@ protected:
                 *Sha256OfFile(serverRoot_->path() / "files" / (std::string("f") + std::to_string(i) + ".jar"));
         return entries;
     }
+    // The log also holds {"abandoned": path} records, which have neither a request line nor headers.
     static std::vector<std::string> RequestLines(const std::string& prefix) {
         std::vector<std::string> lines;
         for (const auto& request : servers_->Requests())
-            if (std::string line = request["requestline"]; line.starts_with(prefix)) lines.push_back(line);
+            if (std::string line = request.value("requestline", ""); line.starts_with(prefix)) lines.push_back(line);
         return lines;
     }
     static std::string HeaderOfLastRequest(const std::string& name) {
         std::string value;
         for (const auto& request : servers_->Requests())
-            for (const auto& header : request["headers"])
+            for (const auto& header : request.value("headers", nlohmann::json::array()))
                 if (header[0] == name) value = header[1];
         return value;
     }
@@ -161,11 +162,7 @@ TEST_F(DownloadRunTest, LabelsFollowTheEntryBeingProcessed) {
 TEST_F(DownloadRunTest, ShareLinkReachesTheServiceAsStored) {
     Publish(FiveEntries());
     Run();
-    std::vector<std::string> asked;
-    for (const auto& request : servers_->Requests()) {
-        const std::string line = request["requestline"];
-        if (line.starts_with("GET /api-lanzou_jx?url=")) asked.push_back(line);
-    }
+    const std::vector<std::string> asked = RequestLines("GET /api-lanzou_jx?url=");
     ASSERT_EQ(asked.size(), 5u);
     // Only the blank, which a request line cannot carry, is encoded.
     EXPECT_EQ(asked[0], "GET /api-lanzou_jx?url=https://www.lanzoux.com/i1?pwd=a%20b HTTP/1.1");
