@@ -73,24 +73,27 @@ void ConsolePane::OnModelChange(const PaneChange& change) {
     QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
 }
 
-// While output keeps arriving, the next step waits a little: lines shown now
-// are mostly gone again before the flood ends, and the reader needs the CPU
-// more. Once it stops, the rest is shown step after step.
+// While output keeps arriving, steps are small and the next one waits a
+// little: lines shown now are mostly gone again before the flood ends, and
+// the reader needs the CPU more. Once it stops, the rest is shown in larger
+// steps one right after the other.
 void ConsolePane::ApplyQueuedStep() {
     PaneStep step;
-    bool more = false;
-    bool flooding = false;
     {
         std::lock_guard lock(queueMutex_);
-        step = queue_.Take(kLinesPerStep);
-        more = !queue_.Empty();
-        callPosted_ = more;
-        flooding = arrivedSinceStep_;
+        const bool flooding = arrivedSinceStep_;
         arrivedSinceStep_ = false;
+        step = queue_.Take(flooding ? kLinesPerFloodStep : kLinesPerStep);
     }
     Show(step);
-    if (!more) return;
-    if (flooding) {
+    bool arriving = false;
+    {
+        std::lock_guard lock(queueMutex_);
+        callPosted_ = !queue_.Empty();
+        if (!callPosted_) return;
+        arriving = arrivedSinceStep_;
+    }
+    if (arriving) {
         QTimer::singleShot(kFloodStepPauseMs, this, &ConsolePane::ApplyQueuedStep);
     } else {
         QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
@@ -115,7 +118,11 @@ void ConsolePane::Show(const PaneStep& step) {
         clear();
         overwriteColumn_ = -1;
     }
-    const int touched = document()->lastBlock().position();
+    const QTextBlock lastLine = document()->lastBlock();
+    const int touched = lastLine.position();
+    // The text from touched on while the step only appends: where tags can be.
+    QString touchedText = lastLine.text();
+    bool appendedOnly = true;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     PendingRun run;
@@ -123,17 +130,18 @@ void ConsolePane::Show(const PaneStep& step) {
         switch (piece.kind) {
             case PanePiece::Kind::Text:
                 if (overwriteColumn_ >= 0) {
-                    AppendRun(cursor, run);
+                    AppendRun(cursor, run, touchedText);
                     Overwrite(cursor, piece);
+                    appendedOnly = false;
                 } else {
-                    if (run.hasText && !(run.style == piece.style)) AppendRun(cursor, run);
+                    if (run.hasText && !(run.style == piece.style)) AppendRun(cursor, run, touchedText);
                     if (!run.hasText) run.style = piece.style;
                     run.text += piece.text;
                     run.hasText = true;
                 }
                 break;
             case PanePiece::Kind::Return:
-                AppendRun(cursor, run);
+                AppendRun(cursor, run, touchedText);
                 overwriteColumn_ = 0;
                 break;
             case PanePiece::Kind::Break:
@@ -142,18 +150,20 @@ void ConsolePane::Show(const PaneStep& step) {
                 break;
         }
     }
-    AppendRun(cursor, run);
+    AppendRun(cursor, run, touchedText);
     cursor.endEditBlock();
-    ColourTags(touched);
+    ColourTags(touched, appendedOnly ? touchedText : TextFrom(touched));
     KeepLineLimit();
     ScrollToBottom();
 }
 
 // An explicit format even when plain: text must not inherit the colour before it.
-void ConsolePane::AppendRun(QTextCursor& cursor, PendingRun& run) {
+void ConsolePane::AppendRun(QTextCursor& cursor, PendingRun& run, QString& shown) {
     if (run.text.empty()) return;
+    const QString text = FromCp936(run.text);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(FromCp936(run.text), FormatOf(run.style));
+    cursor.insertText(text, FormatOf(run.style));
+    shown += text;
     run = PendingRun();
 }
 
@@ -179,17 +189,22 @@ QTextCharFormat ConsolePane::FormatOf(const AnsiStyle& style) const {
     return format;
 }
 
-// Tags never hold a line break, so the lines a step touched are all that can
-// hold a new or changed one.
-void ConsolePane::ColourTags(int from) {
+// One character per document position, line breaks included.
+QString ConsolePane::TextFrom(int position) const {
     QTextCursor cursor(document());
-    cursor.setPosition(from);
+    cursor.setPosition(position);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    const QString touched = cursor.selectedText();  // one character per document position
+    return cursor.selectedText();
+}
+
+// Tags never hold a line break, so the lines a step touched are all that can
+// hold a new or changed one; text is what they hold from position from on.
+void ConsolePane::ColourTags(int from, const QString& text) {
+    QTextCursor cursor(document());
     for (const Tag& tag : kTags) {
         QTextCharFormat format;
         format.setForeground(tag.colour);
-        for (qsizetype at = touched.indexOf(tag.text); at >= 0; at = touched.indexOf(tag.text, at + 1)) {
+        for (qsizetype at = text.indexOf(tag.text); at >= 0; at = text.indexOf(tag.text, at + 1)) {
             cursor.setPosition(from + static_cast<int>(at));
             cursor.setPosition(from + static_cast<int>(at + tag.text.size()), QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(format);

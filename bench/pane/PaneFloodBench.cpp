@@ -21,15 +21,16 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ConsolePane.h"
-#include "console/AnsiDecoder.h"
 #include "console/ConsolePaneModel.h"
 #include "console/ConsolePipe.h"
 #include "console/ConsoleReader.h"
+#include "console/PaneUpdateQueue.h"
 
 namespace {
 
@@ -121,12 +122,21 @@ struct PathTimes {
     double cpuMs = 0;
 };
 
-// The reader path alone: its listener decodes every change as the pane would.
+// The reader path alone: its listener decodes every change into the pane's
+// queue as the pane does, so the widget is the only difference.
 PathTimes ReaderAlone(long lines) {
     vkr::ConsolePipe pipe;
     vkr::ConsolePaneModel model;
-    vkr::AnsiDecoder decoder;
-    model.SetListener([&](const vkr::PaneChange& change) { benchmark::DoNotOptimize(decoder.Decode(change.text)); });
+    std::mutex queueMutex;
+    vkr::PaneUpdateQueue queue;
+    model.SetListener([&](const vkr::PaneChange& change) {
+        std::lock_guard lock(queueMutex);
+        if (change.kind == vkr::PaneChange::Kind::Replaced) {
+            queue.AddReplacement(change.text);
+        } else {
+            queue.AddAppended(change.text);
+        }
+    });
     vkr::ConsoleReader reader(pipe, model);
     const Clock::time_point start = Clock::now();
     const double cpuStart = ProcessCpuMs();
