@@ -10,7 +10,7 @@
 //               the default line limit.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -148,6 +148,31 @@ PathTimes ReaderAlone(long lines) {
     return times;
 }
 
+// The user's path: the child's output through the pipe and the reader into
+// the pane widget, shown at the main window's size. Started by Start.
+struct PanePath {
+    vkr::ConsolePipe pipe;
+    vkr::ConsolePaneModel model;
+    vkr::ConsolePane pane{model};
+    vkr::ConsoleReader reader{pipe, model};
+
+    PanePath() {
+        pane.resize(504, 215);
+        pane.show();
+    }
+    ~PanePath() {
+        reader.Stop();
+        pipe.Close();
+    }
+    PanePath(const PanePath&) = delete;
+    PanePath& operator=(const PanePath&) = delete;
+
+    void Start(const std::string& command) {
+        pipe.Start(command);
+        reader.Start();
+    }
+};
+
 struct FloodResult {
     double longestWaitMs = 0;
     double readerEndedMs = 0;
@@ -159,32 +184,24 @@ struct FloodResult {
 };
 
 FloodResult FloodIntoPane(long lines) {
-    vkr::ConsolePipe pipe;
-    vkr::ConsolePaneModel model;
-    vkr::ConsolePane pane(model);
-    pane.resize(504, 215);
-    pane.show();
-    vkr::ConsoleReader reader(pipe, model);
+    PanePath path;
     const QString lastMark = LineMark(lines - 1);
     FloodResult result;
     const Clock::time_point start = Clock::now();
     const double cpuStart = ProcessCpuMs();
-    pipe.Start(WriterCommand(lines));
-    reader.Start();
+    path.Start(WriterCommand(lines));
     result.longestWaitMs = ServeUntil([&] {
-        if (reader.IsReading()) return false;
+        if (path.reader.IsReading()) return false;
         if (result.readerEndedMs == 0) result.readerEndedMs = MillisecondsSince(start);
-        return LastLineShown(pane).contains(lastMark);
+        return LastLineShown(path.pane).contains(lastMark);
     });
     result.shownMs = MillisecondsSince(start);
     result.shownCpuMs = ProcessCpuMs() - cpuStart;
-    const QTextDocument& document = *pane.document();
-    result.linesHeld = LinesShown(pane);
+    const QTextDocument& document = *path.pane.document();
+    result.linesHeld = LinesShown(path.pane);
     result.firstHeldIsRight = document.firstBlock().text().contains(LineMark(lines - vkr::PaneOptions{}.maxLines));
     result.coloured =
         StartsInMiraisGreen(document.firstBlock()) && StartsInMiraisGreen(document.lastBlock().previous());
-    reader.Stop();
-    pipe.Close();
     return result;
 }
 
@@ -225,41 +242,24 @@ BENCHMARK(PaneFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void PaneMemory(benchmark::State& state) {
     for (auto _ : state) {
-        vkr::ConsolePipe pipe;
-        vkr::ConsolePaneModel model;
-        vkr::ConsolePane pane(model);
-        pane.resize(504, 215);
-        pane.show();
-        vkr::ConsoleReader reader(pipe, model);
-        pipe.Start(WriterCommand(kMemoryLines, kMemoryLinesBefore));
-        reader.Start();
+        PanePath path;
+        path.Start(WriterCommand(kMemoryLines, kMemoryLinesBefore));
         const QString pauseMark = LineMark(kMemoryLinesBefore - 1);
-        ServeUntil([&] { return LastLineShown(pane).contains(pauseMark); });
+        ServeUntil([&] { return LastLineShown(path.pane).contains(pauseMark); });
         const double before = ResidentMb();
 
         std::string go = "go";
-        pipe.WriteLine(go);
+        path.pipe.WriteLine(go);
         const QString lastMark = LineMark(kMemoryLines - 1);
-        ServeUntil([&] { return !reader.IsReading() && LastLineShown(pane).contains(lastMark); });
+        ServeUntil([&] { return !path.reader.IsReading() && LastLineShown(path.pane).contains(lastMark); });
         const double after = ResidentMb();
 
         state.counters["rss_after_100k_lines_mb"] = before;
         state.counters["rss_after_1m_lines_mb"] = after;
         state.counters["rss_growth_mb"] = after - before;
-        state.counters["lines_held"] = LinesShown(pane);
-        reader.Stop();
-        pipe.Close();
+        state.counters["lines_held"] = LinesShown(path.pane);
     }
 }
 BENCHMARK(PaneMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
