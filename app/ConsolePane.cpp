@@ -114,6 +114,7 @@ void ConsolePane::ApplyPendingChanges() {
 // and one conversion per step rather than per line.
 void ConsolePane::Show(const PaneStep& step) {
     if (!step.clearFirst && step.pieces.empty()) return;
+    const bool followEnd = AtBottom();
     if (step.clearFirst) {
         clear();
         overwriteColumn_ = -1;
@@ -154,7 +155,7 @@ void ConsolePane::Show(const PaneStep& step) {
     cursor.endEditBlock();
     ColourTags(touched, appendedOnly ? touchedText : TextFrom(touched));
     KeepLineLimit();
-    ScrollToBottom();
+    if (followEnd) ScrollToBottom();
 }
 
 // An explicit format even when plain: text must not inherit the colour before it.
@@ -212,16 +213,26 @@ void ConsolePane::ColourTags(int from, const QString& text) {
     }
 }
 
-// The same count as the model's: an empty last line is not a line yet.
+// The same count as the model's: an empty last line is not a line yet. The
+// view moves up with the lines that leave, so it keeps showing the same text.
 void ConsolePane::KeepLineLimit() {
     if (maxLines_ == 0) return;
     QTextDocument* doc = document();
     const int lines = doc->blockCount() - (doc->lastBlock().length() <= 1 ? 1 : 0);
     const int excess = lines - maxLines_;
     if (excess <= 0) return;
+    const QTextBlock firstKept = doc->findBlockByNumber(excess);
+    const int viewLinesLeaving = firstKept.firstLineNumber();
+    const int viewTop = verticalScrollBar()->value();
     QTextCursor cursor(doc);
-    cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    verticalScrollBar()->setValue(viewTop - viewLinesLeaving);
+}
+
+bool ConsolePane::AtBottom() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() == bar->maximum();
 }
 
 void ConsolePane::ScrollToBottom() {

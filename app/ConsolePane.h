@@ -10,8 +10,9 @@
 // apart: most of what they show leaves the pane again before the flood ends.
 // Each step appends at the end (or overwrites the last line after a lone
 // "\r"), colours the "[VKR]" (orange) and "[WARN]" (red) tags it touched, lets
-// the oldest lines go beyond the limit and scrolls to the bottom: its cost
-// does not grow with the pane.
+// the oldest lines go beyond the limit and, when the view was at the bottom,
+// scrolls to the bottom again (a user who scrolled up to read keeps the text
+// in view): its cost does not grow with the pane.
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -60,6 +61,7 @@ private:
     QString TextFrom(int position) const;
     void ColourTags(int from, const QString& text);
     void KeepLineLimit();
+    bool AtBottom() const;
     void ScrollToBottom();
 
     ConsolePaneModel& model_;
