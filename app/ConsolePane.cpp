@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app/QtText.h"
+#include "platform/Clock.h"
 
 namespace vkr {
 namespace {
@@ -67,7 +68,7 @@ void ConsolePane::OnModelChange(const PaneChange& change) {
     } else {
         queue_.AddAppended(change.text);
     }
-    arrivedSinceStep_ = true;
+    lastArrivalMs_ = TickCount();
     if (callPosted_) return;
     callPosted_ = true;
     QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
@@ -75,25 +76,25 @@ void ConsolePane::OnModelChange(const PaneChange& change) {
 
 // While output keeps arriving, steps are small and the next one waits a
 // little: lines shown now are mostly gone again before the flood ends, and
-// the reader needs the CPU more. Once it stops, the rest is shown in larger
-// steps one right after the other.
+// the reader needs the CPU more. Once output has been quiet for a moment, the
+// rest is shown in larger steps one right after the other. (Whether anything
+// arrived since the last step says too little: the reader hands over its
+// chunks with short gaps even in a flood.)
 void ConsolePane::ApplyQueuedStep() {
     PaneStep step;
+    bool flooding = false;
     {
         std::lock_guard lock(queueMutex_);
-        const bool flooding = arrivedSinceStep_;
-        arrivedSinceStep_ = false;
+        flooding = TickCount() - lastArrivalMs_ < kQuietAfterFloodMs;
         step = queue_.Take(flooding ? kLinesPerFloodStep : kLinesPerStep);
     }
     Show(step);
-    bool arriving = false;
     {
         std::lock_guard lock(queueMutex_);
         callPosted_ = !queue_.Empty();
         if (!callPosted_) return;
-        arriving = arrivedSinceStep_;
     }
-    if (arriving) {
+    if (flooding) {
         QTimer::singleShot(kFloodStepPauseMs, this, &ConsolePane::ApplyQueuedStep);
     } else {
         QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);

@@ -17,6 +17,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -31,7 +32,8 @@ class ConsolePane : public QPlainTextEdit {
 public:
     static constexpr size_t kLinesPerStep = 2000;
     static constexpr size_t kLinesPerFloodStep = 100;
-    static constexpr int kFloodStepPauseMs = 20;
+    static constexpr int kFloodStepPauseMs = 10;
+    static constexpr uint64_t kQuietAfterFloodMs = 5;
 
     explicit ConsolePane(ConsolePaneModel& model, QWidget* parent = nullptr);
     ~ConsolePane() override;
@@ -68,7 +70,7 @@ private:
     std::mutex queueMutex_;
     PaneUpdateQueue queue_;
     bool callPosted_ = false;
-    bool arrivedSinceStep_ = false;  // a change came in since the last step took its share
+    uint64_t lastArrivalMs_ = 0;  // TickCount of the last change
 
     int maxLines_ = PaneOptions{}.maxLines;  // UI thread only
     int overwriteColumn_ = -1;  // after a lone "\r": where the next text overwrites the last line; -1 appends
