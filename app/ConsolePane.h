@@ -32,7 +32,7 @@ class ConsolePane : public QPlainTextEdit {
 public:
     static constexpr size_t kLinesPerStep = 2000;
     static constexpr size_t kLinesPerFloodStep = 100;
-    static constexpr int kFloodStepPauseMs = 10;
+    static constexpr int kFloodStepPauseMs = 20;
     static constexpr uint64_t kQuietAfterFloodMs = 5;
 
     explicit ConsolePane(ConsolePaneModel& model, QWidget* parent = nullptr);
