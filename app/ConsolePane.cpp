@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <limits>
 
@@ -74,19 +75,25 @@ void ConsolePane::OnModelChange(const PaneChange& change) {
     QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
 }
 
-// While output keeps arriving, steps are small and the next one waits a
-// little: lines shown now are mostly gone again before the flood ends, and
-// the reader needs the CPU more. Once output has been quiet for a moment, the
-// rest is shown in larger steps one right after the other. (Whether anything
-// arrived since the last step says too little: the reader hands over its
-// chunks with short gaps even in a flood.)
+// While output keeps arriving, steps are small and kFloodStepPauseMs apart:
+// lines shown now are mostly gone again before the flood ends, and the reader
+// needs the CPU more. Whether the flood goes on is looked at more often than
+// that, so the rest is shown soon after it ends: in larger steps, one right
+// after the other. (Whether anything arrived since the last step says too
+// little: the reader hands over its chunks with short gaps even in a flood.)
 void ConsolePane::ApplyQueuedStep() {
     PaneStep step;
+    const uint64_t now = TickCount();
     bool flooding = false;
     {
         std::lock_guard lock(queueMutex_);
-        flooding = TickCount() - lastArrivalMs_ < kQuietAfterFloodMs;
-        step = queue_.Take(flooding ? kLinesPerFloodStep : kLinesPerStep);
+        flooding = now - lastArrivalMs_ < kQuietAfterFloodMs;
+        if (!flooding) {
+            step = queue_.Take(kLinesPerStep);
+        } else if (now - lastFloodStepMs_ >= kFloodStepPauseMs) {
+            step = queue_.Take(kLinesPerFloodStep);
+            lastFloodStepMs_ = now;
+        }
     }
     Show(step);
     {
@@ -95,7 +102,7 @@ void ConsolePane::ApplyQueuedStep() {
         if (!callPosted_) return;
     }
     if (flooding) {
-        QTimer::singleShot(kFloodStepPauseMs, this, &ConsolePane::ApplyQueuedStep);
+        QTimer::singleShot(std::chrono::milliseconds(kQuietAfterFloodMs), this, &ConsolePane::ApplyQueuedStep);
     } else {
         QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
     }

@@ -32,8 +32,8 @@ class ConsolePane : public QPlainTextEdit {
 public:
     static constexpr size_t kLinesPerStep = 2000;
     static constexpr size_t kLinesPerFloodStep = 100;
-    static constexpr int kFloodStepPauseMs = 20;
-    static constexpr uint64_t kQuietAfterFloodMs = 5;
+    static constexpr uint64_t kFloodStepPauseMs = 20;
+    static constexpr uint64_t kQuietAfterFloodMs = 5;  // output quiet this long: the flood is over
 
     explicit ConsolePane(ConsolePaneModel& model, QWidget* parent = nullptr);
     ~ConsolePane() override;
@@ -70,7 +70,8 @@ private:
     std::mutex queueMutex_;
     PaneUpdateQueue queue_;
     bool callPosted_ = false;
-    uint64_t lastArrivalMs_ = 0;  // TickCount of the last change
+    uint64_t lastArrivalMs_ = 0;    // TickCount of the last change
+    uint64_t lastFloodStepMs_ = 0;  // UI thread only
 
     int maxLines_ = PaneOptions{}.maxLines;  // UI thread only
     int overwriteColumn_ = -1;  // after a lone "\r": where the next text overwrites the last line; -1 appends

@@ -2,7 +2,7 @@
 // real pipe and the real reader into the real pane widget (offscreen). All
 // figures come from one run and are reported as counters:
 //   PaneFlood:  200,000 lines. The longest wait of a call queued to the UI
-//               thread during the flood (one is posted every few ms), what the
+//               thread during the flood (one is posted every ms), what the
 //               pane holds at the end, and the time until the last line is
 //               shown against the time of the reader path alone (pipe,
 //               reader, model, ANSI decoding; no widget), over a few rounds.
@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 constexpr long kFloodLines = 200000;
 constexpr long kMemoryLinesBefore = 100000;
 constexpr long kMemoryLines = 1000000;
-constexpr int kProbeEveryMs = 5;
+constexpr int kProbeEveryMs = 1;
 constexpr int kRounds = 5;
 constexpr int kReaderPatienceMs = 600000;
 
