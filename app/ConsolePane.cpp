@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <limits>
 
 #include "app/QtText.h"
