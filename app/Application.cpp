@@ -52,7 +52,7 @@ Application::Application(const RunDirectory& runDirectory, const std::vector<std
 
     accountManager_ =
         std::make_unique<AccountManager>(botCore_, serverInfo_, dialogs_, paneModel_, log_, runDirectory_);
-    new AccountTab(window_->AccountPage(), *accountManager_);  // owned by the page
+    new AccountTab(window_->AccountControls(), *accountManager_);  // owned by the page
 
     window_->SetCloseSteps([this] { RunCloseSteps(); });
     WireCommandBox();

@@ -2,10 +2,7 @@
 // the box; message boxes always have a title.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QMessageBox>
-#include <QTimer>
 
 #include "app/FramedGroupBox.h"
 #include "app/MainWindow.h"
@@ -13,6 +10,7 @@
 #include "app/SettingsWindow.h"
 #include "console/ConsolePaneModel.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
@@ -76,18 +74,10 @@ TEST(GroupBoxCaption, CaptionIsDrawnOnTheFrameLine) {
 }
 
 TEST(MessageBoxTitle, ABoxWithoutATitleIsTitledVelkorin) {
+    MessageBoxAnswerer answerer;
     QtDialogService dialogs;
-    QString shownTitle;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
-        shownTitle = box->windowTitle();
-        box->accept();
-    });
     dialogs.ShowMessage("text", "");
-    EXPECT_EQ(shownTitle, QStringLiteral("Velkorin"));
-    ASSERT_EQ(dialogs.ShownMessages().size(), 1u);
-    EXPECT_EQ(dialogs.ShownMessages()[0].title, "Velkorin");
+    EXPECT_EQ(answerer.Answered(), (std::vector<AnsweredBox>{{"text", "Velkorin"}}));
 }
 
 }  // namespace
