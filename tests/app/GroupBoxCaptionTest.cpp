@@ -5,28 +5,49 @@
 #include <QImage>
 
 #include "app/FramedGroupBox.h"
+#include "app/MainWindow.h"
 #include "app/QtDialogService.h"
 #include "app/SettingsWindow.h"
+#include "console/ConsolePaneModel.h"
 #include "tests/common/TempDir.h"
 #include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
 
-TEST(GroupBoxCaption, SettingsCaptionsLeaveTheirCheckBoxesFree) {
-    test::TempDir run;
-    QtDialogService dialogs;
-    SettingsWindow window(dialogs, run.path(), {});
+void ExpectCaptionsLeaveTheirControlsFree(const QWidget& window, qsizetype boxCount) {
     const QList<FramedGroupBox*> boxes = window.findChildren<FramedGroupBox*>();
-    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes.size(), boxCount);
     for (FramedGroupBox* box : boxes) {
         const QRect caption = box->CaptionRect();
         EXPECT_GT(caption.width(), 0);
+        EXPECT_LE(caption.right(), box->width() - 1);
         for (QWidget* control : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             EXPECT_FALSE(caption.intersects(control->geometry()))
                 << box->title().toStdString() << " meets " << control->objectName().toStdString();
         }
     }
+}
+
+// The controls stay where the layouts put them, some close under the top line.
+TEST(GroupBoxCaption, CaptionsLeaveTheControlsOfEveryWindowFree) {
+    test::TempDir run;
+    QtDialogService dialogs;
+    SettingsWindow settings(dialogs, run.path(), {});
+    ExpectCaptionsLeaveTheirControlsFree(settings, 2);
+    ConsolePaneModel model;
+    MainWindow main(model);
+    ExpectCaptionsLeaveTheirControlsFree(main, 3);
+}
+
+TEST(GroupBoxCaption, StaysAtItsIndentWhenNothingIsInTheWayOrNoPlaceIsFree) {
+    QWidget parent;
+    FramedGroupBox box(QStringLiteral("HTTP-API"), &parent);
+    box.setGeometry(0, 0, 136, 48);
+    EXPECT_EQ(box.CaptionRect().left(), FramedGroupBox::kCaptionIndent);
+    QWidget wide(&box);
+    wide.setGeometry(0, 4, 136, 20);
+    EXPECT_EQ(box.CaptionRect().left(), FramedGroupBox::kCaptionIndent);
 }
 
 // Rendered: the frame's top line runs at the caption's middle and breaks for it.
