@@ -2,52 +2,35 @@
 // The local update servers (tools/update-servers) as a child process over a
 // test's temporary folder: HTTPS update server and resolution service, HTTP
 // file host and FTP server, with a certificate made for this run.
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
-extern char** environ;
+#include "tests/common/ChildUnderTest.h"
 
 namespace vkr::test {
 
 class UpdateServers {
 public:
-    explicit UpdateServers(const std::filesystem::path& root) : root_(root) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string script = VKR_UPDATE_SERVERS_SCRIPT;
-        const std::string rootText = root.string();
-        const char* argv[] = {"/usr/bin/python3", script.c_str(), "serve", "--root", rootText.c_str(), nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        const std::string line = ReadLine(out[0]);
-        close(out[0]);
-        const auto info = nlohmann::json::parse(line, nullptr, false);
+    // Waits (at most 30 s) for the servers' first line, which names their ports and certificate.
+    explicit UpdateServers(const std::filesystem::path& root)
+        : root_(root), process_(ServersLaunch(root), std::chrono::seconds(30)) {
+        if (!process_.WaitForOutput("\n")) return;
+        const std::string output = process_.Output();
+        const auto info = nlohmann::json::parse(output.substr(0, output.find('\n')), nullptr, false);
         if (!info.is_object()) return;
         https_ = info.value("https", 0);
         http_ = info.value("http", 0);
         ftp_ = info.value("ftp", 0);
         ca_ = info.value("ca", std::string());
     }
-
-    ~UpdateServers() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    // The servers serve until they are told to stop.
+    ~UpdateServers() { process_.Signal(SIGTERM); }
 
     bool ready() const { return https_ > 0 && http_ > 0 && ftp_ > 0; }
     std::string UpdateHost() const { return "127.0.0.1:" + std::to_string(https_); }
@@ -74,16 +57,15 @@ public:
     }
 
 private:
-    static std::string ReadLine(int fd) {
-        std::string line;
-        char c;
-        pollfd pfd{fd, POLLIN, 0};
-        while (poll(&pfd, 1, 30000) > 0 && read(fd, &c, 1) == 1 && c != '\n') line += c;
-        return line;
+    static ChildUnderTest::Launch ServersLaunch(const std::filesystem::path& root) {
+        ChildUnderTest::Launch launch;
+        launch.program = "/usr/bin/python3";
+        launch.arguments = {VKR_UPDATE_SERVERS_SCRIPT, "serve", "--root", root.string()};
+        return launch;
     }
 
     std::filesystem::path root_;
-    pid_t pid_ = -1;
+    ChildUnderTest process_;
     int https_ = 0;
     int http_ = 0;
     int ftp_ = 0;
