@@ -3,7 +3,7 @@
 // boxes' whole texts and shows the account in the page's label.
 #include <QObject>
 
-class QWidget;
+#include "app/AccountPageControls.h"
 
 namespace vkr {
 
@@ -12,12 +12,10 @@ class AccountManager;
 class AccountTab : public QObject {
     Q_OBJECT
 public:
-    AccountTab(QWidget* page, AccountManager& manager);
+    // Owned by the page.
+    AccountTab(const AccountPageControls& controls, AccountManager& manager);
 
 private:
-    QString TextOf(const char* editBox) const;
-
-    QWidget* page_;
     AccountManager& manager_;
 };
 

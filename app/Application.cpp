@@ -29,7 +29,7 @@ Application::Application(const RunDirectory& runDirectory, const std::vector<std
     dialogs_.SetParentWindow(window_.get());
     commandBoxView_.SetCommandBox(window_->CommandBox());
     ApplySettings(stack_.Routine().LoadFiles());
-    new AccountTab(window_->AccountPage(), stack_.Accounts());  // owned by the page
+    new AccountTab(window_->AccountControls(), stack_.Accounts());  // owned by the page
 
     window_->SetCloseSteps([this] { RunCloseSteps(); });
     WireCommandBox();

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <limits>
 
 #include "app/QtText.h"
+#include "platform/Clock.h"
 
 namespace vkr {
 namespace {
@@ -67,31 +69,40 @@ void ConsolePane::OnModelChange(const PaneChange& change) {
     } else {
         queue_.AddAppended(change.text);
     }
-    arrivedSinceStep_ = true;
+    lastArrivalMs_ = TickCount();
     if (callPosted_) return;
     callPosted_ = true;
     QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
 }
 
-// While output keeps arriving, the next step waits a little: lines shown now
-// are mostly gone again before the flood ends, and the reader needs the CPU
-// more. Once it stops, the rest is shown step after step.
+// While output keeps arriving, steps are small and kFloodStepPauseMs apart:
+// lines shown now are mostly gone again before the flood ends, and the reader
+// needs the CPU more. Whether the flood goes on is looked at more often than
+// that, so the rest is shown soon after it ends: in larger steps, one right
+// after the other. (Whether anything arrived since the last step says too
+// little: the reader hands over its chunks with short gaps even in a flood.)
 void ConsolePane::ApplyQueuedStep() {
     PaneStep step;
-    bool more = false;
+    const uint64_t now = TickCount();
     bool flooding = false;
     {
         std::lock_guard lock(queueMutex_);
-        step = queue_.Take(kLinesPerStep);
-        more = !queue_.Empty();
-        callPosted_ = more;
-        flooding = arrivedSinceStep_;
-        arrivedSinceStep_ = false;
+        flooding = now - lastArrivalMs_ < kQuietAfterFloodMs;
+        if (!flooding) {
+            step = queue_.Take(kLinesPerStep);
+        } else if (now - lastFloodStepMs_ >= kFloodStepPauseMs) {
+            step = queue_.Take(kLinesPerFloodStep);
+            lastFloodStepMs_ = now;
+        }
     }
     Show(step);
-    if (!more) return;
+    {
+        std::lock_guard lock(queueMutex_);
+        callPosted_ = !queue_.Empty();
+        if (!callPosted_) return;
+    }
     if (flooding) {
-        QTimer::singleShot(kFloodStepPauseMs, this, &ConsolePane::ApplyQueuedStep);
+        QTimer::singleShot(std::chrono::milliseconds(kQuietAfterFloodMs), this, &ConsolePane::ApplyQueuedStep);
     } else {
         QMetaObject::invokeMethod(this, &ConsolePane::ApplyQueuedStep, Qt::QueuedConnection);
     }
@@ -111,11 +122,16 @@ void ConsolePane::ApplyPendingChanges() {
 // and one conversion per step rather than per line.
 void ConsolePane::Show(const PaneStep& step) {
     if (!step.clearFirst && step.pieces.empty()) return;
+    const bool followEnd = AtBottom();
     if (step.clearFirst) {
         clear();
         overwriteColumn_ = -1;
     }
-    const int touched = document()->lastBlock().position();
+    const QTextBlock lastLine = document()->lastBlock();
+    const int touched = lastLine.position();
+    // The text from touched on while the step only appends: where tags can be.
+    QString touchedText = lastLine.text();
+    bool appendedOnly = true;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     PendingRun run;
@@ -123,17 +139,18 @@ void ConsolePane::Show(const PaneStep& step) {
         switch (piece.kind) {
             case PanePiece::Kind::Text:
                 if (overwriteColumn_ >= 0) {
-                    AppendRun(cursor, run);
+                    AppendRun(cursor, run, touchedText);
                     Overwrite(cursor, piece);
+                    appendedOnly = false;
                 } else {
-                    if (run.hasText && !(run.style == piece.style)) AppendRun(cursor, run);
+                    if (run.hasText && !(run.style == piece.style)) AppendRun(cursor, run, touchedText);
                     if (!run.hasText) run.style = piece.style;
                     run.text += piece.text;
                     run.hasText = true;
                 }
                 break;
             case PanePiece::Kind::Return:
-                AppendRun(cursor, run);
+                AppendRun(cursor, run, touchedText);
                 overwriteColumn_ = 0;
                 break;
             case PanePiece::Kind::Break:
@@ -142,18 +159,20 @@ void ConsolePane::Show(const PaneStep& step) {
                 break;
         }
     }
-    AppendRun(cursor, run);
+    AppendRun(cursor, run, touchedText);
     cursor.endEditBlock();
-    ColourTags(touched);
+    ColourTags(touched, appendedOnly ? touchedText : TextFrom(touched));
     KeepLineLimit();
-    ScrollToBottom();
+    if (followEnd) ScrollToBottom();
 }
 
 // An explicit format even when plain: text must not inherit the colour before it.
-void ConsolePane::AppendRun(QTextCursor& cursor, PendingRun& run) {
+void ConsolePane::AppendRun(QTextCursor& cursor, PendingRun& run, QString& shown) {
     if (run.text.empty()) return;
+    const QString text = FromCp936(run.text);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(FromCp936(run.text), FormatOf(run.style));
+    cursor.insertText(text, FormatOf(run.style));
+    shown += text;
     run = PendingRun();
 }
 
@@ -179,17 +198,22 @@ QTextCharFormat ConsolePane::FormatOf(const AnsiStyle& style) const {
     return format;
 }
 
-// Tags never hold a line break, so the lines a step touched are all that can
-// hold a new or changed one.
-void ConsolePane::ColourTags(int from) {
+// One character per document position, line breaks included.
+QString ConsolePane::TextFrom(int position) const {
     QTextCursor cursor(document());
-    cursor.setPosition(from);
+    cursor.setPosition(position);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    const QString touched = cursor.selectedText();  // one character per document position
+    return cursor.selectedText();
+}
+
+// Tags never hold a line break, so the lines a step touched are all that can
+// hold a new or changed one; text is what they hold from position from on.
+void ConsolePane::ColourTags(int from, const QString& text) {
+    QTextCursor cursor(document());
     for (const Tag& tag : kTags) {
         QTextCharFormat format;
         format.setForeground(tag.colour);
-        for (qsizetype at = touched.indexOf(tag.text); at >= 0; at = touched.indexOf(tag.text, at + 1)) {
+        for (qsizetype at = text.indexOf(tag.text); at >= 0; at = text.indexOf(tag.text, at + 1)) {
             cursor.setPosition(from + static_cast<int>(at));
             cursor.setPosition(from + static_cast<int>(at + tag.text.size()), QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(format);
@@ -197,16 +221,26 @@ void ConsolePane::ColourTags(int from) {
     }
 }
 
-// The same count as the model's: an empty last line is not a line yet.
+// The same count as the model's: an empty last line is not a line yet. The
+// view moves up with the lines that leave, so it keeps showing the same text.
 void ConsolePane::KeepLineLimit() {
     if (maxLines_ == 0) return;
     QTextDocument* doc = document();
     const int lines = doc->blockCount() - (doc->lastBlock().length() <= 1 ? 1 : 0);
     const int excess = lines - maxLines_;
     if (excess <= 0) return;
+    const QTextBlock firstKept = doc->findBlockByNumber(excess);
+    const int viewLinesLeaving = firstKept.firstLineNumber();
+    const int viewTop = verticalScrollBar()->value();
     QTextCursor cursor(doc);
-    cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    verticalScrollBar()->setValue(viewTop - viewLinesLeaving);
+}
+
+bool ConsolePane::AtBottom() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() == bar->maximum();
 }
 
 void ConsolePane::ScrollToBottom() {

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "app/AccountPageControls.h"
+
 class QAction;
 class QLineEdit;
 
@@ -24,7 +26,7 @@ public:
     ConsolePane* Pane() const { return pane_; }
     QLineEdit* CommandBox() const { return commandBox_; }
     TabControl* Tabs() const { return tabs_; }
-    QWidget* AccountPage() const;
+    const AccountPageControls& AccountControls() const { return account_; }
 
     QAction* UpdateAction() const { return update_; }
     QAction* UpdateSourceAction() const { return updateSource_; }
@@ -41,10 +43,12 @@ private:
     void BuildMenus();
     void BuildConsolePage(ConsolePaneModel& paneModel);
     void BuildAccountPage();
+    void BuildNetworkBox();
 
     TabControl* tabs_ = nullptr;
     ConsolePane* pane_ = nullptr;
     QLineEdit* commandBox_ = nullptr;
+    AccountPageControls account_;
     QAction* update_ = nullptr;
     QAction* updateSource_ = nullptr;
     QAction* environmentCheck_ = nullptr;

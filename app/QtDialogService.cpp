@@ -30,36 +30,11 @@ void QtDialogService::SetClipboardText(const std::string& text) {
     }
 }
 
-void QtDialogService::SetAutoAnswer(bool on) {
-    std::lock_guard lock(mutex_);
-    autoAnswer_ = on;
-}
-
-std::vector<ShownMessage> QtDialogService::ShownMessages() const {
-    std::lock_guard lock(mutex_);
-    return shown_;
-}
-
-void QtDialogService::ClearShownMessages() {
-    std::lock_guard lock(mutex_);
-    shown_.clear();
-}
-
 // A box without a title of its own is titled with the program's name.
 void QtDialogService::ShowOnUiThread(const std::string& text, const std::string& requestedTitle) {
     const std::string title = requestedTitle.empty() ? "Velkorin" : requestedTitle;
-    Record(text, title);
-    {
-        std::lock_guard lock(mutex_);
-        if (autoAnswer_) return;
-    }
     QMessageBox box(QMessageBox::NoIcon, FromCp936(title), FromCp936(text), QMessageBox::Ok, parentWindow_);
     box.exec();
-}
-
-void QtDialogService::Record(const std::string& text, const std::string& title) {
-    std::lock_guard lock(mutex_);
-    shown_.push_back({text, title});
 }
 
 }  // namespace vkr

@@ -6,16 +6,19 @@
 #   local update servers  started in the background for "更新源" and "更新"
 #
 #   scripts/run.sh                 the program, for you to use
-#   scripts/run.sh --screenshots   walks the demo road under Xvfb and saves
+#   scripts/run.sh --screenshots   walks the demo road under Xvfb with the
+#                                  velkorin-screenshots tool and saves
 #                                  docs/tab-1.png and docs/tab-2.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target velkorin velkorin-gui mirai-standin
-
 mode="${1:-}"
+targets=(velkorin velkorin-gui mirai-standin)
+[ "$mode" = "--screenshots" ] && targets+=(velkorin-screenshots)
+cmake --build build -j"$(nproc)" --target "${targets[@]}"
+
 demo="$root/demo-run"
 [ "$mode" = "--screenshots" ] && demo="$(mktemp -d /tmp/vkr-demo-XXXXXX)"
 mkdir -p "$demo/.bin" "$demo/Core"
@@ -42,10 +45,9 @@ if [ "$mode" = "--screenshots" ]; then
   mkdir -p "$demo/config/net.mamoe.mirai-api-http"
   printf 'host: 0.0.0.0\nport: %s\nauthKey: DemoKey-Velkorin\n' "$port" \
     > "$demo/config/net.mamoe.mirai-api-http/setting.yml"
-  VKR_SCREENSHOTS="$root/docs" \
-  VKR_SCREENSHOT_COMMANDS="vkr setQQ 10001;vkr start" \
-  VKR_SCREENSHOT_FRIEND=10002 VKR_SCREENSHOT_TEXT="你好" \
-    xvfb-run -a -s "-screen 0 800x600x24" build/app/velkorin --run-dir "$demo"
+  xvfb-run -a -s "-screen 0 800x600x24" build/tools/screenshots/velkorin-screenshots \
+    --run-dir "$demo" --out "$root/docs" \
+    --command "vkr setQQ 10001" --command "vkr start" --friend 10002 --greeting "你好"
   rm -rf "$demo"
   echo "Screenshots saved in docs/"
   exit 0

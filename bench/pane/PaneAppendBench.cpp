@@ -3,8 +3,6 @@
 // of the last 1,000 appends with that of the first 1,000 in the same run.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <chrono>
 #include <string>
 #include <vector>
@@ -55,12 +53,3 @@ void PaneAppendGrowth(benchmark::State& state) {
 BENCHMARK(PaneAppendGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

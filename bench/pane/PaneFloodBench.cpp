@@ -2,7 +2,7 @@
 // real pipe and the real reader into the real pane widget (offscreen). All
 // figures come from one run and are reported as counters:
 //   PaneFlood:  200,000 lines. The longest wait of a call queued to the UI
-//               thread during the flood (one is posted every few ms), what the
+//               thread during the flood (one is posted every ms), what the
 //               pane holds at the end, and the time until the last line is
 //               shown against the time of the reader path alone (pipe,
 //               reader, model, ANSI decoding; no widget), over a few rounds.
@@ -10,7 +10,7 @@
 //               the default line limit.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -21,15 +21,16 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ConsolePane.h"
-#include "console/AnsiDecoder.h"
 #include "console/ConsolePaneModel.h"
 #include "console/ConsolePipe.h"
 #include "console/ConsoleReader.h"
+#include "console/PaneUpdateQueue.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 constexpr long kFloodLines = 200000;
 constexpr long kMemoryLinesBefore = 100000;
 constexpr long kMemoryLines = 1000000;
-constexpr int kProbeEveryMs = 5;
+constexpr int kProbeEveryMs = 1;
 constexpr int kRounds = 5;
 constexpr int kReaderPatienceMs = 600000;
 
@@ -121,12 +122,21 @@ struct PathTimes {
     double cpuMs = 0;
 };
 
-// The reader path alone: its listener decodes every change as the pane would.
+// The reader path alone: its listener decodes every change into the pane's
+// queue as the pane does, so the widget is the only difference.
 PathTimes ReaderAlone(long lines) {
     vkr::ConsolePipe pipe;
     vkr::ConsolePaneModel model;
-    vkr::AnsiDecoder decoder;
-    model.SetListener([&](const vkr::PaneChange& change) { benchmark::DoNotOptimize(decoder.Decode(change.text)); });
+    std::mutex queueMutex;
+    vkr::PaneUpdateQueue queue;
+    model.SetListener([&](const vkr::PaneChange& change) {
+        std::lock_guard lock(queueMutex);
+        if (change.kind == vkr::PaneChange::Kind::Replaced) {
+            queue.AddReplacement(change.text);
+        } else {
+            queue.AddAppended(change.text);
+        }
+    });
     vkr::ConsoleReader reader(pipe, model);
     const Clock::time_point start = Clock::now();
     const double cpuStart = ProcessCpuMs();
@@ -137,6 +147,31 @@ PathTimes ReaderAlone(long lines) {
     pipe.Close();
     return times;
 }
+
+// The user's path: the child's output through the pipe and the reader into
+// the pane widget, shown at the main window's size. Started by Start.
+struct PanePath {
+    vkr::ConsolePipe pipe;
+    vkr::ConsolePaneModel model;
+    vkr::ConsolePane pane{model};
+    vkr::ConsoleReader reader{pipe, model};
+
+    PanePath() {
+        pane.resize(504, 215);
+        pane.show();
+    }
+    ~PanePath() {
+        reader.Stop();
+        pipe.Close();
+    }
+    PanePath(const PanePath&) = delete;
+    PanePath& operator=(const PanePath&) = delete;
+
+    void Start(const std::string& command) {
+        pipe.Start(command);
+        reader.Start();
+    }
+};
 
 struct FloodResult {
     double longestWaitMs = 0;
@@ -149,32 +184,24 @@ struct FloodResult {
 };
 
 FloodResult FloodIntoPane(long lines) {
-    vkr::ConsolePipe pipe;
-    vkr::ConsolePaneModel model;
-    vkr::ConsolePane pane(model);
-    pane.resize(504, 215);
-    pane.show();
-    vkr::ConsoleReader reader(pipe, model);
+    PanePath path;
     const QString lastMark = LineMark(lines - 1);
     FloodResult result;
     const Clock::time_point start = Clock::now();
     const double cpuStart = ProcessCpuMs();
-    pipe.Start(WriterCommand(lines));
-    reader.Start();
+    path.Start(WriterCommand(lines));
     result.longestWaitMs = ServeUntil([&] {
-        if (reader.IsReading()) return false;
+        if (path.reader.IsReading()) return false;
         if (result.readerEndedMs == 0) result.readerEndedMs = MillisecondsSince(start);
-        return LastLineShown(pane).contains(lastMark);
+        return LastLineShown(path.pane).contains(lastMark);
     });
     result.shownMs = MillisecondsSince(start);
     result.shownCpuMs = ProcessCpuMs() - cpuStart;
-    const QTextDocument& document = *pane.document();
-    result.linesHeld = LinesShown(pane);
+    const QTextDocument& document = *path.pane.document();
+    result.linesHeld = LinesShown(path.pane);
     result.firstHeldIsRight = document.firstBlock().text().contains(LineMark(lines - vkr::PaneOptions{}.maxLines));
     result.coloured =
         StartsInMiraisGreen(document.firstBlock()) && StartsInMiraisGreen(document.lastBlock().previous());
-    reader.Stop();
-    pipe.Close();
     return result;
 }
 
@@ -215,41 +242,24 @@ BENCHMARK(PaneFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void PaneMemory(benchmark::State& state) {
     for (auto _ : state) {
-        vkr::ConsolePipe pipe;
-        vkr::ConsolePaneModel model;
-        vkr::ConsolePane pane(model);
-        pane.resize(504, 215);
-        pane.show();
-        vkr::ConsoleReader reader(pipe, model);
-        pipe.Start(WriterCommand(kMemoryLines, kMemoryLinesBefore));
-        reader.Start();
+        PanePath path;
+        path.Start(WriterCommand(kMemoryLines, kMemoryLinesBefore));
         const QString pauseMark = LineMark(kMemoryLinesBefore - 1);
-        ServeUntil([&] { return LastLineShown(pane).contains(pauseMark); });
+        ServeUntil([&] { return LastLineShown(path.pane).contains(pauseMark); });
         const double before = ResidentMb();
 
         std::string go = "go";
-        pipe.WriteLine(go);
+        path.pipe.WriteLine(go);
         const QString lastMark = LineMark(kMemoryLines - 1);
-        ServeUntil([&] { return !reader.IsReading() && LastLineShown(pane).contains(lastMark); });
+        ServeUntil([&] { return !path.reader.IsReading() && LastLineShown(path.pane).contains(lastMark); });
         const double after = ResidentMb();
 
         state.counters["rss_after_100k_lines_mb"] = before;
         state.counters["rss_after_1m_lines_mb"] = after;
         state.counters["rss_growth_mb"] = after - before;
-        state.counters["lines_held"] = LinesShown(pane);
-        reader.Stop();
-        pipe.Close();
+        state.counters["lines_held"] = LinesShown(path.pane);
     }
 }
 BENCHMARK(PaneMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

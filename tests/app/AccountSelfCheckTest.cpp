@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "tests/common/FreePort.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
@@ -80,8 +81,8 @@ protected:
 };
 
 TEST_P(AccountSelfCheck, EnablesAccountManagementAtTheEndOfTheLaunch) {
+    MessageBoxAnswerer answerer;
     Application application(run.path());
-    application.Dialogs().SetAutoAnswer(true);
     application.Host().Launch();
     const std::string pane = application.PaneModel().Text();
     application.RunCloseSteps();
@@ -96,7 +97,7 @@ TEST_P(AccountSelfCheck, EnablesAccountManagementAtTheEndOfTheLaunch) {
         EXPECT_EQ(application.Server().Get().ip, "127.0.0.1") << "0.0.0.0 is reached on loopback";
     }
     EXPECT_EQ(RecordedPaths(), GetParam().requests);
-    EXPECT_TRUE(application.Dialogs().ShownMessages().empty()) << "pane lines, no message boxes";
+    EXPECT_TRUE(answerer.Answered().empty()) << "pane lines, no message boxes";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,13 +16,11 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "tests/common/DayLog.h"
-#include "tests/common/QtTestSupport.h"
 #include "tests/common/StandinServer.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
-
-using test::Named;
 
 TEST(AccountNumberRule, ReadsLikeTheAccountPageExpects) {
     const std::vector<std::pair<std::string, std::int64_t>> cases = {
@@ -47,26 +45,18 @@ protected:
     AccountTab() : application(run.path()) {
         CreateFolder(run.path() / "Log");
         CreateFolder(run.path() / "MConfig");
-        application.Dialogs().SetAutoAnswer(true);
         const std::string url = standin.BaseUrl();
         application.Server().Set({"127.0.0.1", url.substr(url.rfind(':') + 1), test::StandinServer::kAuthKey});
-        page = application.Window().AccountPage();
     }
     ~AccountTab() override { application.Window().close(); }
 
     void SetAccount(const std::string& account) {
         ASSERT_TRUE(WriteProfileString(run.path() / "MConfig" / "QQ.vkr", "QQ", "Account", account));
     }
-    void Click(const char* button) { Named<QPushButton>(page, button)->click(); }
-    void Type(const char* box, const char* text) {
-        QWidget* control = Named(page, box);
-        if (auto* line = qobject_cast<QLineEdit*>(control)) line->setText(QString::fromUtf8(text));
-        if (auto* multi = qobject_cast<QPlainTextEdit*>(control)) multi->setPlainText(QString::fromUtf8(text));
-    }
+    static void Type(QLineEdit* box, const char* text) { box->setText(QString::fromUtf8(text)); }
     std::vector<std::string> Messages() {
         std::vector<std::string> texts;
-        for (const ShownMessage& shown : application.Dialogs().ShownMessages())
-            texts.push_back(Cp936ToUtf8(shown.text));
+        for (const AnsweredBox& shown : answerer.Answered()) texts.push_back(Cp936ToUtf8(shown.text));
         return texts;
     }
     std::vector<std::string> Paths() const {
@@ -82,56 +72,64 @@ protected:
 
     test::StandinServer standin;
     test::TempDir run;
+    MessageBoxAnswerer answerer;
     Application application;
-    QWidget* page = nullptr;
+    const AccountPageControls& page = application.Window().AccountControls();
 };
 
 TEST_F(AccountTab, WithoutAccountFileTheLabelEmptiesAndNothingIsSent) {
     ASSERT_TRUE(standin.Ready());
-    Click("按钮1");
-    EXPECT_EQ(Named<QLabel>(page, "透明标签2")->text(), QString());
+    page.enable->click();
+    EXPECT_EQ(page.account->text(), QString());
     EXPECT_EQ(Messages(), std::vector<std::string>{"请先使用vkr setQQ [QQ]来确定你的QQ账号"});
     EXPECT_TRUE(Paths().empty());
 }
 
-TEST_F(AccountTab, AnyAddressIsReachedOnLoopbackAndStaysReplaced) {
+// Enabling with the account set: the address Mirai reported and the key decide the outcome.
+struct EnableCase {
+    const char* name;
+    const char* ip;   // as Mirai reported it
+    const char* key;  // nullptr: the stand-in's own
+    const char* message;
+    std::vector<std::string> paths;
+};
+
+class AccountTabEnabling : public AccountTab, public testing::WithParamInterface<EnableCase> {};
+
+TEST_P(AccountTabEnabling, ShowsTheAccountAndReportsTheInitialisation) {
     ASSERT_TRUE(standin.Ready());
     SetAccount(std::to_string(test::StandinServer::kBotQq));
     ServerAddress server = application.Server().Get();
-    server.ip = "0.0.0.0";
+    server.ip = GetParam().ip;
+    if (GetParam().key) server.key = GetParam().key;
     application.Server().Set(server);
-    Click("按钮1");
-    EXPECT_EQ(Named<QLabel>(page, "透明标签2")->text(), QString::number(test::StandinServer::kBotQq));
-    EXPECT_EQ(application.Server().Get().ip, "127.0.0.1");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"初始化成功！"});
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"/auth", "/verify"}));
+    page.enable->click();
+    EXPECT_EQ(page.account->text(), QString::number(test::StandinServer::kBotQq));
+    EXPECT_EQ(application.Server().Get().ip, "127.0.0.1") << "any address is reached on loopback, and stays replaced";
+    EXPECT_EQ(Messages(), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(Paths(), GetParam().paths);
 }
 
-TEST_F(AccountTab, AWrongKeyFailsTheInitialisation) {
-    ASSERT_TRUE(standin.Ready());
-    SetAccount(std::to_string(test::StandinServer::kBotQq));
-    ServerAddress server = application.Server().Get();
-    server.key = "NOT-THE-KEY-0000";
-    application.Server().Set(server);
-    Click("按钮1");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"初始化失败！"});
-    EXPECT_EQ(Paths(), std::vector<std::string>{"/auth"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Servers, AccountTabEnabling,
+    testing::Values(EnableCase{"AnyAddress", "0.0.0.0", nullptr, "初始化成功！", {"/auth", "/verify"}},
+                    EnableCase{"WrongKey", "127.0.0.1", "NOT-THE-KEY-0000", "初始化失败！", {"/auth"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class AccountTabEnabled : public AccountTab {
 protected:
     void SetUp() override {
         ASSERT_TRUE(standin.Ready());
         SetAccount(std::to_string(test::StandinServer::kBotQq));
-        Click("按钮1");
+        page.enable->click();
         ASSERT_EQ(Messages(), std::vector<std::string>{"初始化成功！"});
     }
 };
 
 TEST_F(AccountTabEnabled, FriendTextIsSentAndReportedWithItsMessageId) {
-    Type("编辑框2", "10001");
-    Type("编辑框3", "你好");
-    Click("按钮3");
+    Type(page.toFriend.receiver, "10001");
+    Type(page.toFriend.text, "你好");
+    page.toFriend.sendText->click();
     EXPECT_EQ(Paths().back(), "/sendFriendMessage");
     const nlohmann::json body = LastBody();
     EXPECT_EQ(body["target"], 10001);
@@ -140,8 +138,8 @@ TEST_F(AccountTabEnabled, FriendTextIsSentAndReportedWithItsMessageId) {
 }
 
 TEST_F(AccountTabEnabled, AnEmptyFriendBoxSendsToZeroAndTheRefusalIsShown) {
-    Type("编辑框3", "hello");
-    Click("按钮3");
+    Type(page.toFriend.text, "hello");
+    page.toFriend.sendText->click();
     EXPECT_EQ(LastBody()["target"], 0);
     const QString pane = PaneText();
     EXPECT_TRUE(pane.contains(QStringLiteral("[WARN]Friend message to 0 failed, code 5: "))) << pane.toStdString();
@@ -151,20 +149,20 @@ TEST_F(AccountTabEnabled, AnEmptyFriendBoxSendsToZeroAndTheRefusalIsShown) {
 }
 
 TEST_F(AccountTabEnabled, GroupTextGoesToTheGroupBox) {
-    Type("编辑框5", "20001");
-    Type("编辑框4", "大家好");
-    Type("编辑框2", "10002");
-    Click("按钮6");
+    Type(page.toGroup.receiver, "20001");
+    Type(page.toGroup.text, "大家好");
+    Type(page.toFriend.receiver, "10002");
+    page.toGroup.sendText->click();
     EXPECT_EQ(Paths().back(), "/sendGroupMessage");
     EXPECT_EQ(LastBody()["target"], 20001);
     EXPECT_TRUE(PaneText().contains(QStringLiteral("[VKR]Group message to 20001 sent, messageId ")));
 }
 
 TEST_F(AccountTabEnabled, OnlineImageGoesToTheFriendOfTheFriendBox) {
-    Type("编辑框2", "10003");
-    Type("编辑框5", "20002");
-    Type("编辑框6", "http://127.0.0.1:9/picture.png");
-    Click("按钮7");
+    Type(page.toFriend.receiver, "10003");
+    Type(page.toGroup.receiver, "20002");
+    page.imageUrl->setPlainText(QStringLiteral("http://127.0.0.1:9/picture.png"));
+    page.sendImage->click();
     EXPECT_EQ(Paths().back(), "/sendFriendMessage");
     const nlohmann::json body = LastBody();
     EXPECT_EQ(body["target"], 10003);
@@ -175,9 +173,9 @@ TEST_F(AccountTabEnabled, OnlineImageGoesToTheFriendOfTheFriendBox) {
 TEST_F(AccountTabEnabled, PictureButtonsAndDisablingSendNothing) {
     const size_t before = standin.Requests().size();
     const QString paneBefore = PaneText();
-    Click("按钮4");
-    Click("按钮5");
-    Click("按钮2");
+    page.toFriend.sendPicture->click();
+    page.toGroup.sendPicture->click();
+    page.disable->click();
     EXPECT_EQ(standin.Requests().size(), before);
     EXPECT_EQ(PaneText(), paneBefore);
     EXPECT_EQ(Messages().size(), 1u);

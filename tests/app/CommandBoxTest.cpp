@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "platform/FileSystem.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
@@ -27,7 +28,6 @@ protected:
         const char* path = std::getenv("PATH");
         savedPath = path ? path : "";
         setenv("PATH", (bin.path().string() + ":" + savedPath).c_str(), 1);
-        application.Dialogs().SetAutoAnswer(true);
         application.Window().show();
         application.Window().activateWindow();
     }
@@ -45,6 +45,7 @@ protected:
     test::TempDir run;
     test::TempDir bin;
     std::string savedPath;
+    MessageBoxAnswerer answerer;
     Application application;
 };
 

@@ -99,6 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         PaneCase{"tag straddling the old end", {"x[VK", "R]y"}, {}, {}, "x[VKR]y", 1, 0},
         PaneCase{"tag spread over three appends", {"[WA", "R", "N]!"}, {}, {}, "[WARN]!", 0, 1},
         PaneCase{"text after a tag keeps the default colour", {"[VKR]", "plain"}, {}, {}, "[VKR]plain", 1, 0},
+        PaneCase{"tag written over a line after a lone return", {"abcdefg\r", "[VKR]"}, {}, {}, "[VKR]fg", 1, 0},
+        PaneCase{"tags after a rewrite in the same append",
+                 {"abc\r[VKR]def\nnext [WARN]"},
+                 {},
+                 {},
+                 "[VKR]def\nnext [WARN]",
+                 1,
+                 1},
         PaneCase{"replacement drops old colours and colours its own",
                  {"[VKR] old"},
                  "b[WARN]",
@@ -339,6 +347,43 @@ TEST(ConsolePane, KeepsTheNewestLinesInWidgetAndModelAlike) {
                                                  "2026-12-12 18:04:52 I/Bot.10001: line 999\n"));
     EXPECT_EQ(model.Text(), ColouredLine(998) + ColouredLine(999));
 }
+
+// A user who scrolled up to read keeps reading the same line while output
+// arrives, also when old lines leave the top; one at the bottom follows it.
+class ConsolePaneReadingBack : public testing::TestWithParam<int> {};
+
+TEST_P(ConsolePaneReadingBack, ScrolledUpViewStaysOnItsLine) {
+    const int maxLines = GetParam();
+    ConsolePaneModel model;
+    ConsolePane pane(model);
+    pane.ApplyOptions(PaneOptions{ColourMode::Colour, maxLines});
+    pane.resize(300, 100);
+    pane.show();
+    auto addLines = [&](int from, int to) {
+        std::string lines;
+        for (int i = from; i < to; ++i) lines += ColouredLine(i);
+        model.AppendOutput(lines);
+        pane.ApplyPendingChanges();
+    };
+    auto topLine = [&] { return pane.cursorForPosition(QPoint(0, 0)).block().text().toStdString(); };
+    QScrollBar& bar = *pane.verticalScrollBar();
+
+    addLines(0, 100);
+    ASSERT_EQ(bar.value(), bar.maximum());
+    bar.setValue(bar.maximum() / 2);
+    const std::string reading = topLine();
+    addLines(100, 130);
+    EXPECT_EQ(topLine(), reading);
+    EXPECT_LT(bar.value(), bar.maximum());
+
+    bar.setValue(bar.maximum());
+    addLines(130, 140);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_EQ(pane.document()->lastBlock().previous().text(),
+              QStringLiteral("2026-12-12 18:04:52 I/Bot.10001: line 139"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTrimming, ConsolePaneReadingBack, testing::Values(0, 100));
 
 }  // namespace
 }  // namespace vkr

@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/UpdateServers.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
@@ -44,7 +45,6 @@ protected:
         WriteWholeFile(run_.path() / "MConfig" / "source.vkr",
                        "[Task]\r\n Number=2\r\n[1]\r\nDurl=https://s.cn/a\r\nDFiles=a.jar\r\n"
                        "[2]\r\nDurl=https://s.cn/b\r\nDFiles=b.jar\r\n");
-        dialogs_.SetAutoAnswer(true);
         endpoints_.resolverHost = servers_->UpdateHost();
     }
 
@@ -58,6 +58,7 @@ protected:
     static inline test::UpdateServers* servers_ = nullptr;
     test::TempDir run_;
     LogWriter log_{run_.path()};
+    MessageBoxAnswerer answerer_;
     QtDialogService dialogs_;
     UpdateEndpoints endpoints_;
 };
@@ -91,7 +92,7 @@ TEST_F(DownloadWindowTest, CompletedRunFillsTheLabelsAndCloses) {
     EXPECT_EQ(window.findChild<QProgressBar*>(QStringLiteral("进度条"))->value(), 10000);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Accepted);
-    const auto shown = dialogs_.ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer_.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, Utf8ToCp936("自动更新完成！"));
     EXPECT_EQ(ReadWholeFile(run_.path() / "libs" / "b.jar"), std::optional<std::string>(std::string(30000, 'b')));
@@ -106,7 +107,7 @@ TEST_F(DownloadWindowTest, ResolutionFailureKeepsTheWindowOpen) {
     EXPECT_EQ(LabelText(window, "透明标签5"), "2/2");
     EXPECT_EQ(LabelText(window, "透明标签8"), QStringLiteral("部分失败（1/2）"));
     EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("按钮1"))->isEnabled());
-    const auto shown = dialogs_.ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer_.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].text.starts_with(Utf8ToCp936("未知错误，详情请看查Log文件")));
 }
@@ -124,7 +125,7 @@ TEST_F(DownloadWindowTest, MixedRunTellsTheTruth) {
     EXPECT_EQ(LabelText(window, "透明标签5"), "3/3");
     EXPECT_EQ(LabelText(window, "透明标签8"), QStringLiteral("部分失败（1/3）"));
     EXPECT_EQ(LabelText(window, "透明标签2"), "c.jar");  // the entry of the moment, not an earlier link
-    const auto shown = dialogs_.ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer_.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].text.find(Utf8ToCp936("：服务器拒绝了请求")), std::string::npos) << shown[0].text;
     EXPECT_TRUE(window.isVisible());

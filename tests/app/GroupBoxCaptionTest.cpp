@@ -2,33 +2,52 @@
 // the box; message boxes always have a title.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QMessageBox>
-#include <QTimer>
 
 #include "app/FramedGroupBox.h"
+#include "app/MainWindow.h"
 #include "app/QtDialogService.h"
 #include "app/SettingsWindow.h"
+#include "console/ConsolePaneModel.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
 
-TEST(GroupBoxCaption, SettingsCaptionsLeaveTheirCheckBoxesFree) {
-    test::TempDir run;
-    QtDialogService dialogs;
-    SettingsWindow window(dialogs, run.path(), {});
+void ExpectCaptionsLeaveTheirControlsFree(const QWidget& window, qsizetype boxCount) {
     const QList<FramedGroupBox*> boxes = window.findChildren<FramedGroupBox*>();
-    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes.size(), boxCount);
     for (FramedGroupBox* box : boxes) {
         const QRect caption = box->CaptionRect();
         EXPECT_GT(caption.width(), 0);
+        EXPECT_LE(caption.right(), box->width() - 1);
         for (QWidget* control : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             EXPECT_FALSE(caption.intersects(control->geometry()))
                 << box->title().toStdString() << " meets " << control->objectName().toStdString();
         }
     }
+}
+
+// The controls stay where the layouts put them, some close under the top line.
+TEST(GroupBoxCaption, CaptionsLeaveTheControlsOfEveryWindowFree) {
+    test::TempDir run;
+    QtDialogService dialogs;
+    SettingsWindow settings(dialogs, run.path(), {});
+    ExpectCaptionsLeaveTheirControlsFree(settings, 2);
+    ConsolePaneModel model;
+    MainWindow main(model);
+    ExpectCaptionsLeaveTheirControlsFree(main, 3);
+}
+
+TEST(GroupBoxCaption, StaysAtItsIndentWhenNothingIsInTheWayOrNoPlaceIsFree) {
+    QWidget parent;
+    FramedGroupBox box(QStringLiteral("HTTP-API"), &parent);
+    box.setGeometry(0, 0, 136, 48);
+    EXPECT_EQ(box.CaptionRect().left(), FramedGroupBox::kCaptionIndent);
+    QWidget wide(&box);
+    wide.setGeometry(0, 4, 136, 20);
+    EXPECT_EQ(box.CaptionRect().left(), FramedGroupBox::kCaptionIndent);
 }
 
 // Rendered: the frame's top line runs at the caption's middle and breaks for it.
@@ -55,18 +74,10 @@ TEST(GroupBoxCaption, CaptionIsDrawnOnTheFrameLine) {
 }
 
 TEST(MessageBoxTitle, ABoxWithoutATitleIsTitledVelkorin) {
+    MessageBoxAnswerer answerer;
     QtDialogService dialogs;
-    QString shownTitle;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
-        shownTitle = box->windowTitle();
-        box->accept();
-    });
     dialogs.ShowMessage("text", "");
-    EXPECT_EQ(shownTitle, QStringLiteral("Velkorin"));
-    ASSERT_EQ(dialogs.ShownMessages().size(), 1u);
-    EXPECT_EQ(dialogs.ShownMessages()[0].title, "Velkorin");
+    EXPECT_EQ(answerer.Answered(), (std::vector<AnsweredBox>{{"text", "Velkorin"}}));
 }
 
 }  // namespace

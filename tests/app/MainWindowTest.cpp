@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "app/Application.h"
@@ -17,20 +19,12 @@
 #include "tests/common/DayLog.h"
 #include "tests/common/QtTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
 
-using test::CaptionOf;
 using test::Named;
-
-struct ControlCase {
-    int page;
-    const char* groupBox;  // nullptr: placed on the page itself
-    const char* name;
-    QRect geometry;    // relative to the tab control (page layer) or its group box
-    const char* text;  // caption or text; nullptr when the control has none to check
-};
 
 class MainWindowTest : public testing::Test {
 protected:
@@ -59,7 +53,7 @@ TEST_F(MainWindowTest, TitleGeometryTabsAndMenus) {
 }
 
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
-    const std::vector<ControlCase> controls = {
+    const std::vector<test::PlacedControl> controls = {
         {0, nullptr, "超级编辑框1", {8, 25, 504, 215}, ""},
         {0, nullptr, "编辑框1", {8, 250, 504, 24}, ""},
         {1, nullptr, "透明标签1", {8, 32, 72, 24}, "内置管理QQ:"},
@@ -82,31 +76,45 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
         {1, "分组框2", "按钮6", {16, 123, 136, 32}, "发送文字消息"},
         {1, "分组框2", "按钮5", {15, 159, 136, 32}, "选择图片发送"},
         {1, "分组框3", "透明标签7", {8, 11, 80, 24}, "在线图片地址："},
-        {1, "分组框3", "编辑框6", {8, 40, 104, 72}, nullptr},
+        {1, "分组框3", "编辑框6", {8, 40, 104, 72}, ""},
         {1, "分组框3", "按钮7", {16, 128, 88, 64}, "发送给好友"},
     };
-    for (const ControlCase& c : controls) {
-        QWidget* page = window.Tabs()->Page(c.page);
-        QWidget* parent = c.groupBox ? Named(page, c.groupBox) : page;
-        ASSERT_NE(parent, nullptr) << c.groupBox;
-        auto* control = Named(parent, c.name);
-        ASSERT_NE(control, nullptr) << c.name;
-        EXPECT_EQ(control->parentWidget(), parent) << c.name;
-        // Page layers cover the whole tab control, so page coordinates are tab coordinates.
-        EXPECT_EQ(page->geometry(), QRect(0, 0, 528, 288));
-        EXPECT_EQ(control->geometry(), c.geometry) << c.name;
-        if (c.text) {
-            EXPECT_EQ(CaptionOf(control), QString::fromUtf8(c.text)) << c.name;
-        }
-    }
+    test::ExpectPlaced(*window.Tabs(), controls);
+    // Page layers cover the whole tab control, so page coordinates are tab coordinates.
+    for (int page = 0; page < 2; ++page) EXPECT_EQ(window.Tabs()->Page(page)->geometry(), QRect(0, 0, 528, 288));
     EXPECT_TRUE(window.Pane()->isReadOnly());
+}
+
+// The account tab wires these handles: each must be the control the layout names.
+TEST_F(MainWindowTest, AccountHandlesAreTheNamedControls) {
+    const AccountPageControls& page = window.AccountControls();
+    EXPECT_EQ(page.page, window.Tabs()->Page(1));
+    const std::vector<std::pair<QWidget*, const char*>> handles = {
+        {page.account, "透明标签2"},
+        {page.enable, "按钮1"},
+        {page.disable, "按钮2"},
+        {page.toFriend.receiver, "编辑框2"},
+        {page.toFriend.text, "编辑框3"},
+        {page.toFriend.sendText, "按钮3"},
+        {page.toFriend.sendPicture, "按钮4"},
+        {page.toGroup.receiver, "编辑框5"},
+        {page.toGroup.text, "编辑框4"},
+        {page.toGroup.sendText, "按钮6"},
+        {page.toGroup.sendPicture, "按钮5"},
+        {page.imageUrl, "编辑框6"},
+        {page.sendImage, "按钮7"},
+    };
+    for (const auto& [control, name] : handles) {
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control, Named(page.page, name)) << name;
+    }
 }
 
 TEST_F(MainWindowTest, OnlyTheCurrentPageIsShownAndThePaneKeepsReceiving) {
     window.show();
     TabControl* tabs = window.Tabs();
     QWidget* pane = window.Pane();
-    QWidget* enable = Named(window.AccountPage(), "按钮1");
+    QWidget* enable = window.AccountControls().enable;
     EXPECT_TRUE(pane->isVisible());
     EXPECT_FALSE(enable->isVisible());
 
@@ -126,8 +134,8 @@ TEST(MainWindowClose, ClosingRightAfterStartWritesTheThreeNoticeLines) {
     test::TempDir run;
     ASSERT_TRUE(WriteWholeFile(run.path() / "Install.lock", ""));
     ASSERT_TRUE(CreateFolder(run.path() / "Log"));
+    MessageBoxAnswerer answerer;
     Application application(run.path());
-    application.Dialogs().SetAutoAnswer(true);
     application.Start();
     EXPECT_TRUE(application.Window().close());
     EXPECT_EQ(test::LogEntries(run.path()),

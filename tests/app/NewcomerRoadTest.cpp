@@ -26,11 +26,10 @@
 #include "tests/common/QtTestSupport.h"
 #include "tests/common/StandinServer.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
-
-using test::Named;
 
 // Sets an environment variable for the test's lifetime.
 class ScopedEnvironment {
@@ -71,8 +70,8 @@ TEST(NewcomerRoad, SetAccountStartMiraiEnableAndGreetAFriend) {
     ScopedEnvironment path("PATH", std::string(VKR_STANDIN_BIN) + ":" + std::getenv("PATH"));
     ScopedEnvironment recording("VKR_STANDIN_RECORD", record.string());
 
+    MessageBoxAnswerer answerer;
     Application application(run.path());
-    application.Dialogs().SetAutoAnswer(true);
     application.Start();
     MainWindow& window = application.Window();
     QLineEdit* commandBox = window.CommandBox();
@@ -86,12 +85,12 @@ TEST(NewcomerRoad, SetAccountStartMiraiEnableAndGreetAFriend) {
     EXPECT_EQ(server.key, "ROADKEY-0123456789");
 
     window.Tabs()->Bar()->setCurrentIndex(1);
-    QWidget* page = window.AccountPage();
-    ASSERT_TRUE(page->isVisible());
-    Named<QPushButton>(page, "按钮1")->click();
-    Named<QLineEdit>(page, "编辑框2")->setText(QStringLiteral("10002"));
-    Named<QLineEdit>(page, "编辑框3")->setText(QString::fromUtf8("你好"));
-    Named<QPushButton>(page, "按钮3")->click();
+    const AccountPageControls& page = window.AccountControls();
+    ASSERT_TRUE(page.page->isVisible());
+    page.enable->click();
+    page.toFriend.receiver->setText(QStringLiteral("10002"));
+    page.toFriend.text->setText(QString::fromUtf8("你好"));
+    page.toFriend.sendText->click();
 
     // The stand-in prints what it received; the reader brings it into the pane.
     ConsolePane* pane = window.Pane();
@@ -102,7 +101,7 @@ TEST(NewcomerRoad, SetAccountStartMiraiEnableAndGreetAFriend) {
     EXPECT_TRUE(shown.contains(QStringLiteral("[VKR]VKR started.Listening to the more command...")));
     EXPECT_TRUE(shown.contains(QStringLiteral("[VKR]Friend message to 10002 sent, messageId ")));
 
-    std::vector<ShownMessage> boxes = application.Dialogs().ShownMessages();
+    const std::vector<AnsweredBox>& boxes = answerer.Answered();
     ASSERT_GE(boxes.size(), 2u);
     EXPECT_EQ(Cp936ToUtf8(boxes.back().text), "初始化成功！");
     EXPECT_EQ(application.Server().Get().ip, "127.0.0.1");

@@ -14,13 +14,14 @@
 #include "app/QtEventPump.h"
 #include "platform/CodePage.h"
 #include "tests/common/QtTestSupport.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
 
 TEST(QtServices, AMessageFromAWorkerWaitsForTheUiThreadToShowIt) {
+    MessageBoxAnswerer answerer;
     QtDialogService dialogs;
-    dialogs.SetAutoAnswer(true);
     std::atomic<bool> returned = false;
     std::thread worker([&] {
         dialogs.ShowMessage(Utf8ToCp936("端口被占用"), Utf8ToCp936("警告"));
@@ -29,7 +30,7 @@ TEST(QtServices, AMessageFromAWorkerWaitsForTheUiThreadToShowIt) {
     // The worker can only return once the UI thread has served its call.
     EXPECT_TRUE(test::ServeEventsUntil([&] { return returned.load(); }));
     worker.join();
-    const std::vector<ShownMessage> shown = dialogs.ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(Cp936ToUtf8(shown[0].text), "端口被占用");
     EXPECT_EQ(Cp936ToUtf8(shown[0].title), "警告");

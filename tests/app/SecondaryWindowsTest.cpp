@@ -21,6 +21,7 @@
 #include "platform/FileSystem.h"
 #include "tests/common/QtTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tools/screenshots/MessageBoxAnswerer.h"
 
 namespace vkr {
 namespace {
@@ -44,9 +45,10 @@ int OpenThroughMenu(QAction* entry, const std::function<void(QDialog&)>& inspect
 
 class SecondaryWindows : public testing::Test {
 protected:
-    SecondaryWindows() : application(run.path()) { application.Dialogs().SetAutoAnswer(true); }
+    SecondaryWindows() : application(run.path()) {}
     std::filesystem::path TaskFile() const { return run.path() / "MConfig" / "task.vkr"; }
     test::TempDir run;
+    MessageBoxAnswerer answerer;
     Application application;
 };
 
@@ -105,7 +107,7 @@ TEST_F(SecondaryWindows, TaskWindowNeverReplacesAnUnreadableFile) {
         EXPECT_TRUE(window.isVisible()) << "nothing was stored, so the window stays";
     });
     EXPECT_TRUE(std::filesystem::exists(TaskFile() / "kept"));
-    const std::vector<ShownMessage> shown = application.Dialogs().ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Velkorin");
 }
@@ -121,14 +123,7 @@ TEST_F(SecondaryWindows, SettingsWindowLayout) {
                                   ASSERT_EQ(tabs->Bar()->count(), 3);
                                   EXPECT_EQ(tabs->Bar()->tabText(0) + tabs->Bar()->tabText(1) + tabs->Bar()->tabText(2),
                                             QString::fromUtf8("渲染开发安全"));
-                                  struct Expected {
-                                      int page;
-                                      const char* parent;  // group box, or nullptr for the page itself
-                                      const char* name;
-                                      QRect geometry;
-                                      const char* text;
-                                  };
-                                  const std::vector<Expected> controls = {
+                                  const std::vector<test::PlacedControl> controls = {
                                       {0, nullptr, "透明标签1", {6, 29, 56, 24}, "颜色渲染："},
                                       {0, nullptr, "组合框1", {63, 30, 96, 20}, ""},
                                       {0, nullptr, "透明标签2", {7, 60, 56, 24}, "最大行数："},
@@ -143,16 +138,7 @@ TEST_F(SecondaryWindows, SettingsWindowLayout) {
                                       {2, nullptr, "选择框3", {8, 144, 240, 24}, "Mirai意外退出时自动重启"},
                                       {2, nullptr, "按钮2", {310, 181, 88, 48}, "保存设置"},
                                   };
-                                  for (const Expected& c : controls) {
-                                      QWidget* page = tabs->Page(c.page);
-                                      QWidget* parent = c.parent ? Named(page, c.parent) : page;
-                                      ASSERT_NE(parent, nullptr) << c.parent;
-                                      QWidget* control = Named(parent, c.name);
-                                      ASSERT_NE(control, nullptr) << c.name;
-                                      EXPECT_EQ(control->parentWidget(), parent) << c.name;
-                                      EXPECT_EQ(control->geometry(), c.geometry) << c.name;
-                                      EXPECT_EQ(test::CaptionOf(control), QString::fromUtf8(c.text)) << c.name;
-                                  }
+                                  test::ExpectPlaced(*tabs, controls);
                                   auto* colours = Named<QComboBox>(tabs->Page(0), "组合框1");
                                   ASSERT_EQ(colours->count(), 3);
                                   EXPECT_EQ(colours->itemText(0) + colours->itemText(1) + colours->itemText(2),
@@ -210,8 +196,8 @@ TEST(SettingsFile, UnreadableAtStartUpIsReportedOnceAndNeverReplaced) {
     test::TempDir run;
     const std::filesystem::path file = run.path() / "MConfig" / "setting.vkr";
     std::filesystem::create_directories(file / "kept");
+    MessageBoxAnswerer answerer;
     Application application(run.path());
-    application.Dialogs().SetAutoAnswer(true);
     const std::string pane = application.PaneModel().Text();
     const size_t warning = pane.find("[WARN]MConfig\\setting.vkr cannot be read");
     ASSERT_NE(warning, std::string::npos) << pane;
@@ -223,7 +209,7 @@ TEST(SettingsFile, UnreadableAtStartUpIsReportedOnceAndNeverReplaced) {
     });
     EXPECT_TRUE(std::filesystem::exists(file / "kept"));
     EXPECT_FALSE(application.Routine().Settings().autoRestart) << "what was not stored is not applied";
-    const std::vector<ShownMessage> shown = application.Dialogs().ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Velkorin");
 }
@@ -231,7 +217,7 @@ TEST(SettingsFile, UnreadableAtStartUpIsReportedOnceAndNeverReplaced) {
 TEST_F(SecondaryWindows, QuestionMarkExplainsTheDevelopmentMode) {
     OpenThroughMenu(application.Window().SettingsAction(),
                     [](QDialog& window) { Named<QPushButton>(&window, "按钮1")->click(); });
-    const std::vector<ShownMessage> shown = application.Dialogs().ShownMessages();
+    const std::vector<AnsweredBox>& shown = answerer.Answered();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(Cp936ToUtf8(shown[0].title), "信息：");
     EXPECT_EQ(Cp936ToUtf8(shown[0].text),

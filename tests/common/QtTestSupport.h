@@ -1,6 +1,8 @@
 #pragma once
-// Shared by the GUI tests: finding named controls and waiting for queued UI
-// work without spinning.
+// Shared by the GUI tests: finding named controls, checking where a window's
+// layout puts them, and waiting for queued UI work without spinning.
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,6 +17,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "app/TabControl.h"
 
 namespace vkr::test {
 
@@ -32,6 +36,29 @@ inline QString CaptionOf(const QWidget* control) {
     if (auto* pane = qobject_cast<const QTextEdit*>(control)) return pane->toPlainText();
     if (auto* pane = qobject_cast<const QPlainTextEdit*>(control)) return pane->toPlainText();
     return {};
+}
+
+// A control on a page of a tab control: where the layout puts it and what it shows.
+struct PlacedControl {
+    int page;
+    const char* groupBox;  // nullptr: placed on the page itself
+    const char* name;
+    QRect geometry;    // relative to the tab control (page layer) or its group box
+    const char* text;  // caption or text
+};
+
+// Each control is a direct child of its page or group box, at its place, showing its text.
+inline void ExpectPlaced(const TabControl& tabs, const std::vector<PlacedControl>& controls) {
+    for (const PlacedControl& c : controls) {
+        QWidget* page = tabs.Page(c.page);
+        QWidget* parent = c.groupBox ? Named(page, c.groupBox) : page;
+        ASSERT_NE(parent, nullptr) << c.groupBox;
+        QWidget* control = Named(parent, c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(control->parentWidget(), parent) << c.name;
+        EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(CaptionOf(control), QString::fromUtf8(c.text)) << c.name;
+    }
 }
 
 // Serves events until done() holds or timeoutMs passes; each wait blocks.
