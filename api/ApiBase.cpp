@@ -41,6 +41,15 @@ std::int32_t ApiBase::GetRequest(const std::string& pathWithQuery) {
     return ReadAnswer(connection_.httpClient.GetPath(pathWithQuery));
 }
 
+std::string ApiBase::FieldQuery(std::initializer_list<const char*> names) const {
+    std::string query;
+    for (const char* name : names) {
+        if (!query.empty()) query += '&';
+        query += std::string(name) + "=" + GetTextField(name);
+    }
+    return query;
+}
+
 std::int32_t ApiBase::ReadAnswer(const std::string& answer) {
     const bool parsed = document_.Parse(answer);
     if (answer.empty()) return kCodeNoAnswer;

@@ -7,8 +7,10 @@
 // ClearDocument; the field setters in a fixed order; PostRequest or
 // GetRequest; the field readers on the answer.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/ApiConnection.h"
 #include "api/MessageChain.h"
@@ -79,6 +81,21 @@ protected:
     SendResult PostSend(const std::string& endpoint);
     // The answer text's verdict: code of a trustworthy answer, else a negative code.
     std::int32_t ReadAnswer(const std::string& answer);
+    // The body's fields as a GET query ("sessionKey=...&target=..."): a GET
+    // sends in its URL what a POST sends in its body. Nothing is encoded.
+    std::string FieldQuery(std::initializer_list<const char*> names) const;
+    // One item per element of the answer's top-level array: each gets this
+    // object's connection, then load(item, element's JSON text) fills it.
+    template <typename Item, typename Load>
+    void ReadItems(std::vector<Item>& items, Load load) const {
+        const int count = GetItemCount();
+        items.assign(static_cast<size_t>(count), Item());
+        for (int i = 0; i < count; ++i) {
+            Item& item = items[static_cast<size_t>(i)];
+            item.SetConnection(GetConnection());
+            load(item, GetItemDocument(i).ToText());
+        }
+    }
     ApiConnection& Connection() { return connection_; }
     const ApiConnection& Connection() const { return connection_; }
 

@@ -21,17 +21,11 @@ void GroupApi::LoadGroup(const std::string& json) {
 
 void GroupApi::MemberList(std::vector<MemberApi>& list) {
     BeginTargetRequest();
-    const std::string key = GetTextField("sessionKey");
-    const std::string group = GetTextField("target");
-    GetRequest("memberList?sessionKey=" + key + "&target=" + group);
-    const int count = GetItemCount();
-    list.assign(static_cast<size_t>(count), MemberApi());
-    for (int i = 0; i < count; ++i) {
-        MemberApi& member = list[static_cast<size_t>(i)];
-        member.SetConnection(GetConnection());
+    GetRequest("memberList?" + FieldQuery({"sessionKey", "target"}));
+    ReadItems(list, [this](MemberApi& member, const std::string& json) {
         member.SetGroup(*this);
-        member.LoadMember(GetItemDocument(i).ToText());
-    }
+        member.LoadMember(json);
+    });
 }
 
 MemberApi GroupApi::GetMember(std::int64_t qq) const {
@@ -67,9 +61,7 @@ std::int32_t GroupApi::SetGroupConfig(const GroupConfig& config) {
 
 GroupConfig GroupApi::GetGroupConfig() {
     BeginTargetRequest();
-    const std::string key = GetTextField("sessionKey");
-    const std::string group = GetTextField("target");
-    GetRequest("groupConfig?sessionKey=" + key + "&target=" + group);
+    GetRequest("groupConfig?" + FieldQuery({"sessionKey", "target"}));
     GroupConfig config;
     config.name = GetTextField("name");
     config.announcement = GetTextField("announcement");

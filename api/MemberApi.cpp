@@ -72,10 +72,7 @@ std::int32_t MemberApi::SetMemberInfo(const MemberInfo& info) {
 
 MemberInfo MemberApi::GetMemberInfo() {
     BeginTargetRequest();
-    const std::string key = GetTextField("sessionKey");
-    const std::string group = GetTextField("target");
-    const std::string member = GetTextField("memberId");
-    GetRequest("memberInfo?sessionKey=" + key + "&target=" + group + "&memberId=" + member);
+    GetRequest("memberInfo?" + FieldQuery({"sessionKey", "target", "memberId"}));
     MemberInfo info;
     info.name = GetTextField("name");
     info.specialTitle = GetTextField("specialTitle");

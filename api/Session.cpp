@@ -68,24 +68,12 @@ std::int32_t Session::RecallMessage(MessageChain& chain) { return Recall(chain.G
 
 void Session::FriendList(std::vector<FriendApi>& list) {
     GetRequest("friendList?sessionKey=" + GetSessionKey());
-    const int count = GetItemCount();
-    list.assign(static_cast<size_t>(count), FriendApi());
-    for (int i = 0; i < count; ++i) {
-        FriendApi& friendApi = list[static_cast<size_t>(i)];
-        friendApi.SetConnection(GetConnection());
-        friendApi.LoadFriend(GetItemDocument(i).ToText());
-    }
+    ReadItems(list, [](FriendApi& friendApi, const std::string& json) { friendApi.LoadFriend(json); });
 }
 
 void Session::GroupList(std::vector<GroupApi>& list) {
     GetRequest("groupList?sessionKey=" + GetSessionKey());
-    const int count = GetItemCount();
-    list.assign(static_cast<size_t>(count), GroupApi());
-    for (int i = 0; i < count; ++i) {
-        GroupApi& groupApi = list[static_cast<size_t>(i)];
-        groupApi.SetConnection(GetConnection());
-        groupApi.LoadGroup(GetItemDocument(i).ToText());
-    }
+    ReadItems(list, [](GroupApi& group, const std::string& json) { group.LoadGroup(json); });
 }
 
 std::string Session::UploadImage(const std::string& imageBytes, const std::string& kind) {

@@ -18,12 +18,6 @@ HostAndPort SplitAddress(std::string_view address) {
     return {std::string(address.substr(0, first)), WithoutLastByte(std::string(rest))};
 }
 
-ServerAddress ReadServerAddress(std::string_view text) {
-    ServerInfoScanner scanner;
-    scanner.Feed(text);
-    return scanner.Server();
-}
-
 MarkerValueScanner::MarkerValueScanner(std::string_view marker) : marker_(marker) {}
 
 void MarkerValueScanner::Feed(std::string_view piece) {

@@ -28,10 +28,6 @@ struct HostAndPort {
 };
 HostAndPort SplitAddress(std::string_view address);
 
-// The server information held in a whole text: first occurrence of each
-// marker; a missing marker or end gives empty values.
-ServerAddress ReadServerAddress(std::string_view text);
-
 // Finds marker...value<one byte>"[0m" in text that arrives piece by piece; a
 // marker or its end may straddle pieces. Only the first occurrence counts.
 // Work per piece is proportional to the piece (plus the marker's length).

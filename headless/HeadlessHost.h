@@ -18,32 +18,18 @@
 
 #include <filesystem>
 #include <memory>
-#include <stop_token>
 #include <string>
 
-#include "api/BotCore.h"
-#include "app/QtEventPump.h"
-#include "console/ConsolePaneModel.h"
-#include "console/ConsolePipe.h"
-#include "console/ConsoleServices.h"
-#include "console/ServerInfo.h"
+#include "app/ConsoleStack.h"
 #include "headless/StandardInputReader.h"
 #include "headless/TerminalDialogService.h"
 #include "headless/TerminalOutput.h"
-#include "log/LogWriter.h"
-#include "platform/RunDirectory.h"
 #include "platform/SignalPipe.h"
 #include "update/UpdateEndpoints.h"
 
 namespace vkr {
 
-class AccountManager;
-class CommandHandler;
-class ConsoleHost;
 class DownloadRun;
-class KeyRewrite;
-class LaunchRoutine;
-class PortRepair;
 struct ProgramSettings;
 
 class HeadlessHost {
@@ -64,28 +50,13 @@ private:
     bool HandleServerCommand(const std::string& line);
     void Update();
     void RequestClose();
-    void RunCloseSteps();
     void WatchSignals();
 
-    BotCore botCore_;
-    LogWriter log_;
-    ConsolePipe pipe_;
-    std::stop_source closing_;
-    RunDirectory runDirectory_;
-    UpdateEndpoints updateEndpoints_;
-    ConsolePaneModel paneModel_;
-    ServerInfo serverInfo_;
+    // The stack talks to these until it is gone; the pane's listener writes to the output.
     TerminalOutput output_;
     TerminalDialogService dialogs_;
-    QtEventPump eventPump_;
     StandardInputReader input_;
-    ConsoleServices services_;
-    std::unique_ptr<ConsoleHost> host_;
-    std::unique_ptr<KeyRewrite> keyRewrite_;
-    std::unique_ptr<PortRepair> portRepair_;
-    std::unique_ptr<LaunchRoutine> launchRoutine_;
-    std::unique_ptr<CommandHandler> commandHandler_;
-    std::unique_ptr<AccountManager> accountManager_;
+    ConsoleStack stack_;
     SignalPipe signals_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
     QEventLoop loop_;

@@ -115,10 +115,7 @@ std::string ReadAsText(const ConstLocation& location) {
     return ValueText(*location.value, NumberStyle::Shortest);
 }
 
-std::string JsonOf(const ConstLocation& location) {
-    if (location.reach != Reach::Found) return {};
-    return FromUtf8(WriteJson(*location.value, Markers::Backslash));
-}
+std::string JsonOf(const ConstLocation& location) { return JsonTextAt(location, Markers::Backslash); }
 
 // A document of its own made from the value's JSON text, so that escape
 // sequences a caller typed are decoded there; null when nothing is there.
@@ -130,99 +127,54 @@ JsonDocument Reparsed(const ConstLocation& location) {
 
 }  // namespace
 
-JsonDocument::JsonDocument() : value_(std::make_unique<Json>(Json::object())) {}
-
-JsonDocument::~JsonDocument() = default;
-
-JsonDocument::JsonDocument(const JsonDocument& other)
-    : varName_(other.varName_), value_(std::make_unique<Json>(*other.value_)) {}
-
-JsonDocument& JsonDocument::operator=(const JsonDocument& other) {
-    if (this != &other) {
-        varName_ = other.varName_;
-        *value_ = *other.value_;
-    }
-    return *this;
-}
-
-JsonDocument::JsonDocument(JsonDocument&& other) : JsonDocument() { std::swap(value_, other.value_); }
-
-JsonDocument& JsonDocument::operator=(JsonDocument&& other) noexcept {
-    std::swap(varName_, other.varName_);
-    std::swap(value_, other.value_);
-    return *this;
-}
-
-void JsonDocument::InitEngine() {
-    Safely(false, [&] {
-        *value_ = Json::object();
-        return true;
-    });
-}
-
-bool JsonDocument::Parse(std::string_view json) {
-    return Safely(false, [&] {
-        *value_ = nullptr;
-        std::optional<Json> parsed = ParseJson(ToUtf8(json));
-        if (parsed) *value_ = std::move(*parsed);
-        return !value_->is_null();
-    });
-}
-
-bool JsonDocument::Clear() {
-    return Safely(false, [&] {
-        *value_ = Json::object();
-        return true;
-    });
-}
-
 std::string JsonDocument::ToText() const {
-    return Safely(std::string(), [&] { return FromUtf8(WriteJson(*value_, Markers::Backslash)); });
+    return Safely(std::string(), [&] { return FromUtf8(WriteJson(Value(), Markers::Backslash)); });
 }
 
 bool JsonDocument::SetValue(std::string_view path, std::string_view value, bool asJson) {
     return Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(*value_, varName_, path);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Value(), VariableName(), path);
         if (!steps) return false;
-        if (!asJson) return Assign(*value_, *steps, Json(WithMarkers(ToUtf8(value))));
-        Location target = Find(*value_, *steps);
+        if (!asJson) return Assign(Value(), *steps, Json(WithMarkers(ToUtf8(value))));
+        Location target = Find(Value(), *steps);
         if (target.reach == Reach::Found && !target.value->is_null()) {
             std::optional<Json> source = ParseJson(ToUtf8(value.empty() ? "{}" : value));
             if (!source) return false;
             Merge(*target.value, *source);
             return true;
         }
-        return AssignJsonText(*value_, *steps, value);
+        return AssignJsonText(Value(), *steps, value);
     });
 }
 
 bool JsonDocument::SetJson(std::string_view path, std::string_view json) {
     return Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(*value_, varName_, path);
-        return steps && AssignJsonText(*value_, *steps, json);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Value(), VariableName(), path);
+        return steps && AssignJsonText(Value(), *steps, json);
     });
 }
 
 bool JsonDocument::ResolvePath(std::string& path) const {
     return Safely(false, [&] {
-        path = FullExpression(*value_, varName_, path);
-        return !IsNullOrAbsent(FindCompiled(*value_, CompileFull(varName_, path)));
+        path = FullExpression(Value(), VariableName(), path);
+        return !IsNullOrAbsent(FindCompiled(Value(), CompileFull(VariableName(), path)));
     });
 }
 
 int JsonDocument::TypeOf(std::string_view path) const {
-    return Safely(kTypeOther, [&] { return TypeCode(Locate(*value_, varName_, path)); });
+    return Safely(kTypeOther, [&] { return TypeCode(Locate(Value(), VariableName(), path)); });
 }
 
 std::string JsonDocument::GetText(std::string_view path, bool asJson) const {
     if (asJson) return GetJson(path);
-    return Safely(std::string(), [&] { return FromUtf8(WithoutMarkers(ReadAsText(Locate(*value_, varName_, path)))); });
+    return Safely(std::string(),
+                  [&] { return FromUtf8(WithoutMarkers(ReadAsText(Locate(Value(), VariableName(), path)))); });
 }
 
 int JsonDocument::MemberNames(std::vector<std::string>& names, std::string_view path) const {
     names.clear();
     return Safely(0, [&] {
-        ConstLocation location = Locate(*value_, varName_, path);
+        ConstLocation location = Locate(Value(), VariableName(), path);
         if (location.reach != Reach::Found || !location.value->is_object()) return 0;
         for (const auto& [name, member] : location.value->items()) names.push_back(FromUtf8(name));
         return CountToInt(names.size());
@@ -231,31 +183,32 @@ int JsonDocument::MemberNames(std::vector<std::string>& names, std::string_view 
 
 int JsonDocument::Count(std::string_view path) const {
     return Safely(0, [&] {
-        ConstLocation location = Locate(*value_, varName_, path);
+        ConstLocation location = Locate(Value(), VariableName(), path);
         bool isArray = location.reach == Reach::Found && location.value->is_array();
         return isArray ? CountToInt(location.value->size()) : 0;
     });
 }
 
 JsonDocument JsonDocument::GetObject(std::string_view path) const {
-    return Safely(JsonDocument(), [&] { return Reparsed(Locate(*value_, varName_, path)); });
+    return Safely(JsonDocument(), [&] { return Reparsed(Locate(Value(), VariableName(), path)); });
 }
 
 bool JsonDocument::Push(std::string_view value, std::string_view path, bool raw) {
     return Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(*value_, varName_, path);
-        return steps && PushValue(*value_, *steps, value, raw);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Value(), VariableName(), path);
+        return steps && PushValue(Value(), *steps, value, raw);
     });
 }
 
 JsonDocument JsonDocument::GetElementObject(int index, std::string_view path) const {
-    return Safely(JsonDocument(),
-                  [&] { return Reparsed(FindCompiled(*value_, ElementStepsOf(*value_, varName_, index, path))); });
+    return Safely(JsonDocument(), [&] {
+        return Reparsed(FindCompiled(Value(), ElementStepsOf(Value(), VariableName(), index, path)));
+    });
 }
 
 std::string JsonDocument::GetElementText(int index, std::string_view path, bool asJson) const {
     return Safely(std::string(), [&] {
-        ConstLocation element = FindCompiled(*value_, ElementStepsOf(*value_, varName_, index, path));
+        ConstLocation element = FindCompiled(Value(), ElementStepsOf(Value(), VariableName(), index, path));
         if (asJson) return JsonOf(element);
         // Only a text element reads as text here; anything else gives nothing.
         if (element.reach != Reach::Found || !element.value->is_string()) return std::string();
@@ -265,18 +218,18 @@ std::string JsonDocument::GetElementText(int index, std::string_view path, bool 
 
 bool JsonDocument::SetElement(int index, std::string_view path, std::string_view value, bool raw) {
     return Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = ElementStepsOf(*value_, varName_, index, path);
+        std::optional<std::vector<PathStep>> steps = ElementStepsOf(Value(), VariableName(), index, path);
         if (!steps) return false;
         std::optional<Json> element = ValueFromCaller(value, raw);
-        return element && Assign(*value_, *steps, std::move(*element));
+        return element && Assign(Value(), *steps, std::move(*element));
     });
 }
 
 bool JsonDocument::RemoveElement(int index, std::string_view path) {
     return Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(*value_, varName_, path);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Value(), VariableName(), path);
         if (!steps) return false;
-        Location target = Find(*value_, *steps);
+        Location target = Find(Value(), *steps);
         if (target.reach != Reach::Found || !target.value->is_array()) return false;
         SpliceOne(*target.value, index);
         return true;
@@ -285,39 +238,39 @@ bool JsonDocument::RemoveElement(int index, std::string_view path) {
 
 bool JsonDocument::Remove(std::string_view path) {
     return Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(*value_, varName_, path);
-        return steps && Delete(*value_, *steps);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Value(), VariableName(), path);
+        return steps && Delete(Value(), *steps);
     });
 }
 
 bool JsonDocument::SetNumber(std::string_view path, double value) {
     return Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(*value_, varName_, path);
-        return steps && AssignNumber13g(*value_, *steps, value);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Value(), VariableName(), path);
+        return steps && AssignNumber13g(Value(), *steps, value);
     });
 }
 
 bool JsonDocument::SetBool(std::string_view path, bool value) {
     return Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(*value_, varName_, path);
-        return steps && Assign(*value_, *steps, Json(value));
+        std::optional<std::vector<PathStep>> steps = StepsOf(Value(), VariableName(), path);
+        return steps && Assign(Value(), *steps, Json(value));
     });
 }
 
 bool JsonDocument::SetLong(std::string_view path, std::int64_t value) {
     return Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(*value_, varName_, path);
-        return steps && Assign(*value_, *steps, Json(value));
+        std::optional<std::vector<PathStep>> steps = StepsOf(Value(), VariableName(), path);
+        return steps && Assign(Value(), *steps, Json(value));
     });
 }
 
 double JsonDocument::GetNumber(std::string_view path) const {
-    return Safely(0.0, [&] { return NumberOf(Locate(*value_, varName_, path)); });
+    return Safely(0.0, [&] { return NumberOf(Locate(Value(), VariableName(), path)); });
 }
 
 bool JsonDocument::GetBool(std::string_view path) const {
     return Safely(false, [&] {
-        ConstLocation location = Locate(*value_, varName_, path);
+        ConstLocation location = Locate(Value(), VariableName(), path);
         if (location.reach != Reach::Found) return false;
         const Json& value = *location.value;
         if (value.is_boolean()) return value.get<bool>();
@@ -328,13 +281,13 @@ bool JsonDocument::GetBool(std::string_view path) const {
 }
 
 std::string JsonDocument::GetJson(std::string_view path) const {
-    return Safely(std::string(), [&] { return JsonOf(Locate(*value_, varName_, path)); });
+    return Safely(std::string(), [&] { return JsonOf(Locate(Value(), VariableName(), path)); });
 }
 
-const nlohmann::ordered_json& JsonDocument::Engine() const { return *value_; }
+const nlohmann::ordered_json& JsonDocument::Engine() const { return Value(); }
 
 std::string JsonDocument::EvalText(std::string_view path) const {
-    return Safely(std::string(), [&] { return FromUtf8(ReadAsText(Locate(*value_, varName_, path))); });
+    return Safely(std::string(), [&] { return FromUtf8(ReadAsText(Locate(Value(), VariableName(), path))); });
 }
 
 }  // namespace vkr

@@ -21,44 +21,18 @@
 // form of SetValue, the raw forms of Push and SetElement): nothing is ever
 // evaluated. No operation throws.
 //
-// A copy is independent of its source: it shares nothing with it.
-// A document belongs to one thread at a time.
-#include <nlohmann/json_fwd.hpp>
-
+// A copy is independent of its source (see JsonValue).
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/JsonValue.h"
+
 namespace vkr {
 
-class JsonDocument {
+class JsonDocument : public JsonValue {
 public:
-    // Type codes returned by TypeOf.
-    static constexpr int kTypeNull = 0;  // null or not present
-    static constexpr int kTypeLogical = 1;
-    static constexpr int kTypeNumber = 2;
-    static constexpr int kTypeObject = 4;
-    static constexpr int kTypeArray = 5;
-    static constexpr int kTypeText = 6;
-    static constexpr int kTypeOther = -1;  // the path cannot be evaluated
-
-    // A fresh document holds an empty object ({}).
-    JsonDocument();
-    ~JsonDocument();
-    JsonDocument(const JsonDocument& other);
-    JsonDocument& operator=(const JsonDocument& other);
-    JsonDocument(JsonDocument&& other);                      // leaves other holding {}
-    JsonDocument& operator=(JsonDocument&& other) noexcept;  // swaps the two values
-
-    // Starts over with an empty object.
-    void InitEngine();
-    // Replaces the value by the JSON text's value. False, leaving null
-    // (ToText "null"), when the text is not JSON or denotes null.
-    bool Parse(std::string_view json);
-    // The value becomes an empty object.
-    bool Clear();
     // The whole value as compact JSON ("{}" for a fresh document).
     std::string ToText() const;
     // asJson false: stores value as a text (see the backslash note above).
@@ -123,10 +97,6 @@ public:
     // Like GetText without asJson, but a stored backslash is left as U+2400
     // (which CP936 cannot hold: it reads "?").
     std::string EvalText(std::string_view path = {}) const;
-
-private:
-    std::string varName_ = "da";
-    std::unique_ptr<nlohmann::ordered_json> value_;
 };
 
 }  // namespace vkr

@@ -226,6 +226,11 @@ bool PushValue(Json& root, const std::vector<PathStep>& steps, std::string_view 
     return true;
 }
 
+std::string JsonTextAt(const ConstLocation& location, Markers markers) {
+    if (location.reach != Reach::Found) return {};
+    return FromUtf8(WriteJson(*location.value, markers));
+}
+
 int TypeCode(const ConstLocation& location) {
     if (location.reach == Reach::Failed) return -1;
     if (IsNullOrAbsent(location)) return 0;

@@ -84,6 +84,9 @@ bool PushValue(Json& root, const std::vector<PathStep>& steps, std::string_view 
 // 2 number, 4 object, 5 array, 6 text, -1 when it cannot be evaluated.
 int TypeCode(const ConstLocation& location);
 
+// The JSON text (CP936) of what a location holds; empty when nothing is there.
+std::string JsonTextAt(const ConstLocation& location, Markers markers);
+
 // What a location holds as a number: a number, a numeric text, a logical
 // value as 1 or 0; 0 for anything else.
 double NumberOf(const ConstLocation& location);

@@ -42,10 +42,7 @@ ConstLocation Locate(const Json& root, Rule rule, const std::string& varName, st
     return FindCompiled(root, StepsOf(rule, varName, path));
 }
 
-std::string JsonOf(const ConstLocation& location) {
-    if (location.reach != Reach::Found) return {};
-    return FromUtf8(WriteJson(*location.value, Markers::Plain));
-}
+std::string JsonOf(const ConstLocation& location) { return JsonTextAt(location, Markers::Plain); }
 
 // The view reads numbers as text itself, by "%.13g".
 std::string TextOf(const ConstLocation& location) {
@@ -81,88 +78,55 @@ std::optional<ElementPath> SplitElementPath(std::string_view path) {
 
 }  // namespace
 
-JsonView::JsonView() : value_(std::make_unique<Json>(Json::object())) {}
-
-JsonView::~JsonView() = default;
-
-JsonView::JsonView(const JsonView& other) : varName_(other.varName_), value_(std::make_unique<Json>(*other.value_)) {}
-
-JsonView& JsonView::operator=(const JsonView& other) {
-    if (this != &other) {
-        varName_ = other.varName_;
-        *value_ = *other.value_;
-    }
-    return *this;
-}
-
-JsonView::JsonView(JsonView&& other) : JsonView() { std::swap(value_, other.value_); }
-
-JsonView& JsonView::operator=(JsonView&& other) noexcept {
-    std::swap(varName_, other.varName_);
-    std::swap(value_, other.value_);
-    return *this;
-}
-
-void JsonView::InitEngine() { Clear(); }
-
-bool JsonView::Parse(std::string_view json) {
-    return Safely(false, [&] {
-        *value_ = nullptr;
-        std::optional<Json> parsed = ParseJson(ToUtf8(json));
-        if (parsed) *value_ = std::move(*parsed);
-        return !value_->is_null();
-    });
-}
-
 std::string JsonView::ToText() const {
-    return Safely(std::string(), [&] { return FromUtf8(WriteJson(*value_, Markers::Plain)); });
+    return Safely(std::string(), [&] { return FromUtf8(WriteJson(Value(), Markers::Plain)); });
 }
 
 void JsonView::SetValue(std::string_view path, std::string_view value, bool asJson) {
     Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::Dot, varName_, path);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::Dot, VariableName(), path);
         if (!steps) return false;
         std::optional<Json> parsed = ValueFromCaller(asJson && value.empty() ? "{}" : value, asJson);
-        return parsed && Assign(*value_, *steps, std::move(*parsed));
+        return parsed && Assign(Value(), *steps, std::move(*parsed));
     });
 }
 
 void JsonView::SetJson(std::string_view path, std::string_view json) {
     Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::Dot, varName_, path);
-        return steps && AssignJsonText(*value_, *steps, json);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::Dot, VariableName(), path);
+        return steps && AssignJsonText(Value(), *steps, json);
     });
 }
 
 void JsonView::SetNumber(std::string_view path, double value) {
     Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::Dot, varName_, path);
-        return steps && AssignNumber13g(*value_, *steps, value);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::Dot, VariableName(), path);
+        return steps && AssignNumber13g(Value(), *steps, value);
     });
 }
 
 double JsonView::GetNumber(std::string_view path) const {
-    return Safely(0.0, [&] { return NumberOf(Locate(*value_, Rule::Dot, varName_, path)); });
+    return Safely(0.0, [&] { return NumberOf(Locate(Value(), Rule::Dot, VariableName(), path)); });
 }
 
 std::string JsonView::GetJson(std::string_view path) const {
-    return Safely(std::string(), [&] { return JsonOf(Locate(*value_, Rule::Dot, varName_, path)); });
+    return Safely(std::string(), [&] { return JsonOf(Locate(Value(), Rule::Dot, VariableName(), path)); });
 }
 
 std::string JsonView::GetText(std::string_view path, bool asJson) const {
     return Safely(std::string(), [&] {
-        ConstLocation location = Locate(*value_, Rule::Bracket, varName_, path);
+        ConstLocation location = Locate(Value(), Rule::Bracket, VariableName(), path);
         return asJson ? JsonOf(location) : TextOf(location);
     });
 }
 
 JsonView JsonView::GetObject(std::string_view path) const {
-    return Safely(JsonView(), [&] { return Reparsed(Locate(*value_, Rule::Bracket, varName_, path)); });
+    return Safely(JsonView(), [&] { return Reparsed(Locate(Value(), Rule::Bracket, VariableName(), path)); });
 }
 
 int JsonView::Count(std::string_view path) const {
     return Safely(0, [&] {
-        ConstLocation location = Locate(*value_, Rule::RootOrBracket, varName_, path);
+        ConstLocation location = Locate(Value(), Rule::RootOrBracket, VariableName(), path);
         bool counted = location.reach == Reach::Found && location.value->is_structured();
         return counted ? CountToInt(location.value->size()) : 0;
     });
@@ -170,20 +134,20 @@ int JsonView::Count(std::string_view path) const {
 
 void JsonView::Push(std::string_view value, std::string_view path, bool raw) {
     Safely(false, [&] {
-        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::RootOrDot, varName_, path);
-        return steps && PushValue(*value_, *steps, value, raw);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::RootOrDot, VariableName(), path);
+        return steps && PushValue(Value(), *steps, value, raw);
     });
 }
 
 JsonView JsonView::GetElementObject(int index, std::string_view path) const {
     return Safely(JsonView(), [&] {
-        return Reparsed(FindCompiled(*value_, ElementStepsOf(Rule::RootOrDot, varName_, index, path)));
+        return Reparsed(FindCompiled(Value(), ElementStepsOf(Rule::RootOrDot, VariableName(), index, path)));
     });
 }
 
 std::string JsonView::GetElementText(int index, std::string_view path, bool asJson) const {
     return Safely(std::string(), [&] {
-        ConstLocation element = FindCompiled(*value_, ElementStepsOf(Rule::RootOrDot, varName_, index, path));
+        ConstLocation element = FindCompiled(Value(), ElementStepsOf(Rule::RootOrDot, VariableName(), index, path));
         return asJson ? JsonOf(element) : TextOf(element);
     });
 }
@@ -191,14 +155,14 @@ std::string JsonView::GetElementText(int index, std::string_view path, bool asJs
 void JsonView::SetElement(int index, std::string_view value, bool raw) {
     Safely(false, [&] {
         std::optional<Json> element = ValueFromCaller(value, raw);
-        return element && Assign(*value_, {MakeStep(std::to_string(index))}, std::move(*element));
+        return element && Assign(Value(), {MakeStep(std::to_string(index))}, std::move(*element));
     });
 }
 
 void JsonView::RemoveElement(int index) {
     Safely(false, [&] {
-        if (!value_->is_array()) return false;
-        SpliceOne(*value_, index);
+        if (!Value().is_array()) return false;
+        SpliceOne(Value(), index);
         return true;
     });
 }
@@ -208,9 +172,9 @@ void JsonView::RemovePathElement(std::string_view path) {
         std::optional<ElementPath> element = SplitElementPath(path);
         // "[1]" alone, or "[0][1]", names no array by both rules the removal uses.
         if (!element || element->arrayPath.front() == '[') return false;
-        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::Dot, varName_, element->arrayPath);
+        std::optional<std::vector<PathStep>> steps = StepsOf(Rule::Dot, VariableName(), element->arrayPath);
         if (!steps) return false;
-        Location array = Find(*value_, *steps);
+        Location array = Find(Value(), *steps);
         if (array.reach != Reach::Found || !array.value->is_array()) return false;
         SpliceOne(*array.value, element->index);
         return true;
@@ -220,9 +184,9 @@ void JsonView::RemovePathElement(std::string_view path) {
 void JsonView::Reset(int kind) {
     Safely(false, [&] {
         if (kind == kTypeNull || kind == kTypeObject)
-            *value_ = Json::object();
+            Value() = Json::object();
         else if (kind == kTypeArray)
-            *value_ = Json::array();
+            Value() = Json::array();
         return true;
     });
 }
@@ -230,19 +194,19 @@ void JsonView::Reset(int kind) {
 void JsonView::SetRoot(std::string_view value, bool raw) {
     Safely(false, [&] {
         std::optional<Json> root = ValueFromCaller(value, raw);
-        if (root) *value_ = std::move(*root);
+        if (root) Value() = std::move(*root);
         return root.has_value();
     });
 }
 
 bool JsonView::Exists(std::string_view path) const {
-    return Safely(false, [&] { return !IsNullOrAbsent(Locate(*value_, Rule::Dot, varName_, path)); });
+    return Safely(false, [&] { return !IsNullOrAbsent(Locate(Value(), Rule::Dot, VariableName(), path)); });
 }
 
 int JsonView::MemberNames(std::vector<std::string>& names, std::string_view path) const {
     names.clear();
     return Safely(0, [&] {
-        ConstLocation location = Locate(*value_, Rule::RootOrBracket, varName_, path);
+        ConstLocation location = Locate(Value(), Rule::RootOrBracket, VariableName(), path);
         if (location.reach != Reach::Found) return 0;
         const Json& value = *location.value;
         if (value.is_object()) {
@@ -255,14 +219,7 @@ int JsonView::MemberNames(std::vector<std::string>& names, std::string_view path
 }
 
 int JsonView::TypeOf(std::string_view path) const {
-    return Safely(kTypeOther, [&] { return TypeCode(Locate(*value_, Rule::RootOrDot, varName_, path)); });
-}
-
-void JsonView::Clear() {
-    Safely(false, [&] {
-        *value_ = Json::object();
-        return true;
-    });
+    return Safely(kTypeOther, [&] { return TypeCode(Locate(Value(), Rule::RootOrDot, VariableName(), path)); });
 }
 
 }  // namespace vkr

@@ -20,40 +20,17 @@
 // only JSON is accepted; nothing is ever evaluated. A non-raw value is the
 // content of a single-quoted script literal: its escape sequences are
 // decoded, and an unescaped apostrophe or line break makes the write fail.
-// No operation throws. A copy is independent of its source.
-#include <nlohmann/json_fwd.hpp>
-
-#include <memory>
+// No operation throws. A copy is independent of its source (see JsonValue).
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/JsonValue.h"
+
 namespace vkr {
 
-class JsonView {
+class JsonView : public JsonValue {
 public:
-    // Type codes returned by TypeOf and kinds taken by Reset.
-    static constexpr int kTypeNull = 0;  // null or not present
-    static constexpr int kTypeLogical = 1;
-    static constexpr int kTypeNumber = 2;
-    static constexpr int kTypeObject = 4;
-    static constexpr int kTypeArray = 5;
-    static constexpr int kTypeText = 6;
-    static constexpr int kTypeOther = -1;  // the path cannot be evaluated
-
-    // A fresh view holds an empty object ({}).
-    JsonView();
-    ~JsonView();
-    JsonView(const JsonView& other);
-    JsonView& operator=(const JsonView& other);
-    JsonView(JsonView&& other);                      // leaves other holding {}
-    JsonView& operator=(JsonView&& other) noexcept;  // swaps the two values
-
-    // Starts over with an empty object.
-    void InitEngine();
-    // Replaces the value by the JSON text's value; false, leaving null, when
-    // the text is not JSON or denotes null.
-    bool Parse(std::string_view json);
     // The whole value as compact JSON.
     std::string ToText() const;
     // Dot rule. asJson false: value is a script literal's content (see above);
@@ -102,12 +79,6 @@ public:
     int MemberNames(std::vector<std::string>& names, std::string_view path = {}) const;
     // Root or dot rule; one of the kType codes.
     int TypeOf(std::string_view path = {}) const;
-    // The value becomes an empty object.
-    void Clear();
-
-private:
-    std::string varName_ = "da";
-    std::unique_ptr<nlohmann::ordered_json> value_;
 };
 
 }  // namespace vkr

@@ -175,29 +175,59 @@ bool TakeChunk(TransferState& state, std::string_view data) {
     return true;
 }
 
-// The transport as both transfers use it: the system proxy setting, its
-// default time-outs and redirect cap, and the body streamed to the sink.
-bool Prepare(CurlSession& session, CurlRequest& request, CurlResponse& response, const std::string& url,
-             TransferState& state) {
-    response.SetBodySink([&state](std::string_view chunk) { return TakeChunk(state, chunk); });
-    bool ok = session.Begin({});
-    ok = ok && request.SetUrl(url);
-    ok = ok && curl_easy_setopt(session.handle(), CURLOPT_BUFFERSIZE, kReceiveBufferBytes) == CURLE_OK;
-    return ok && response.Attach(session.handle());
-}
+// One transfer's parts, made alike for both protocols: a session following
+// the system proxy setting with its default time-outs and redirect cap, and
+// the body streamed to the sink until the transfer is cancelled.
+class Transfer {
+public:
+    // isHttp: the answer's status decides whether the body is the file.
+    // resumeOffset: resume mode, which continues from the local file's real size.
+    Transfer(const std::filesystem::path& path, TransferProgress progress, const std::atomic<bool>& cancel, bool isHttp,
+             std::optional<int64_t> resumeOffset)
+        : session_(ProxyRule::SystemProxy),
+          request_(session_.handle()),
+          response_(0, CurlResponse::kNoCap, true),
+          sink_(path, std::move(progress), cancel),
+          state_{session_.handle(), &sink_, std::nullopt, isHttp, 0} {
+        response_.SetCancelCheck([&cancel] { return cancel.load(); });
+        if (resumeOffset) state_.resumeFrom = ExistingSize(path);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
 
-// Runs the transfer and settles the sink; returns 0 or the failure decided so far.
-int Perform(TransferState& state, const CurlResponse& response, CURLcode* code) {
-    *code = curl_easy_perform(state.handle);
-    if (state.failure != 0) return state.failure;
-    if (response.stop() == CurlResponse::Stop::Cancelled) return InetTransfer::kCancelled;
-    if (*code != CURLE_OK) return 0;
-    // An empty body never reached the callback: the file is still to be made.
-    if (!state.sink->opened() && !OpenSinkFor(state)) return state.failure;
-    return state.sink->Commit() ? 0 : InetTransfer::kReadFailed;
-}
+    bool HasHandle() const { return state_.handle != nullptr; }
+    CURL* Handle() const { return state_.handle; }
+    CurlRequest& Request() { return request_; }
+    const TransferState& State() const { return state_; }
 
-int HttpFailure(CURLcode code, TransferState& state) {
+    bool Prepare(const std::string& url) {
+        response_.SetBodySink([this](std::string_view chunk) { return TakeChunk(state_, chunk); });
+        bool ok = session_.Begin({});
+        ok = ok && request_.SetUrl(url);
+        ok = ok && curl_easy_setopt(Handle(), CURLOPT_BUFFERSIZE, kReceiveBufferBytes) == CURLE_OK;
+        return ok && response_.Attach(Handle());
+    }
+
+    // Runs the transfer and settles the sink; returns 0 or the failure decided so far.
+    int Perform(CURLcode* code) {
+        *code = curl_easy_perform(Handle());
+        if (state_.failure != 0) return state_.failure;
+        if (response_.stop() == CurlResponse::Stop::Cancelled) return InetTransfer::kCancelled;
+        if (*code != CURLE_OK) return 0;
+        // An empty body never reached the callback: the file is still to be made.
+        if (!sink_.opened() && !OpenSinkFor(state_)) return state_.failure;
+        return sink_.Commit() ? 0 : InetTransfer::kReadFailed;
+    }
+
+private:
+    CurlSession session_;
+    CurlRequest request_;
+    CurlResponse response_;
+    DownloadSink sink_;
+    TransferState state_;
+};
+
+int HttpFailure(CURLcode code, const TransferState& state) {
     // Once the answer was accepted a failure is a broken read, before it the URL did not open.
     return state.sink->opened() || code == CURLE_PARTIAL_FILE ? InetTransfer::kReadFailed : InetTransfer::kUrlFailed;
 }
@@ -250,31 +280,25 @@ int InetTransfer::HttpDownload(std::string_view url, const std::filesystem::path
     cancelRequested_ = false;
     lastHttpStatus_ = 0;
     try {
-        // File transfers follow the system proxy setting.
-        CurlSession session(ProxyRule::SystemProxy);
-        if (!session.handle()) return kInternetFailed;
-        CurlRequest request(session.handle());
-        CurlResponse response(0, CurlResponse::kNoCap, true);
-        response.SetCancelCheck([this] { return cancelRequested_.load(); });
-        DownloadSink sink(path, std::move(progress), cancelRequested_);
-        TransferState state{session.handle(), &sink, std::nullopt, true, 0};
-        if (resumeOffset) state.resumeFrom = ExistingSize(path);
-
-        if (!Prepare(session, request, response, EscapeUrlBytes(Cp936ToUtf8(url)), state)) return kUrlFailed;
+        Transfer transfer(path, std::move(progress), cancelRequested_, true, resumeOffset);
+        if (!transfer.HasHandle()) return kInternetFailed;
+        if (!transfer.Prepare(EscapeUrlBytes(Cp936ToUtf8(url)))) return kUrlFailed;
+        CurlRequest& request = transfer.Request();
         bool ok = request.AddHeader("Accept: */*") && request.AddHeader("Accept-Language: zh-cn") &&
                   request.AddHeader("Accept-Encoding: gzip, deflate") &&
                   request.AddHeader(
                       "User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)");
-        if (state.resumeFrom) ok = ok && request.AddHeader("Range:bytes=" + std::to_string(*state.resumeFrom) + "-");
+        const std::optional<int64_t>& resumeFrom = transfer.State().resumeFrom;
+        if (resumeFrom) ok = ok && request.AddHeader("Range:bytes=" + std::to_string(*resumeFrom) + "-");
         ok = ok && request.ApplyHeaders() && request.SetFollowRedirects(true);
-        ok = ok && curl_easy_setopt(session.handle(), CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+        ok = ok && curl_easy_setopt(transfer.Handle(), CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
         if (!ok) return kInternetFailed;
 
         CURLcode code = CURLE_OK;
-        const int result = Perform(state, response, &code);
-        lastHttpStatus_ = ResponseCode(session.handle());
+        const int result = transfer.Perform(&code);
+        lastHttpStatus_ = ResponseCode(transfer.Handle());
         if (result != 0 || code == CURLE_OK) return result;
-        return HttpFailure(code, state);
+        return HttpFailure(code, transfer.State());
     } catch (const std::exception&) {
         return kReadFailed;
     }
@@ -286,33 +310,26 @@ int InetTransfer::FtpDownload(std::string_view url, const std::filesystem::path&
     url_ = std::string(url);
     cancelRequested_ = false;
     try {
-        CurlSession session(ProxyRule::SystemProxy);
-        if (!session.handle()) return kInternetFailed;
-        CurlRequest request(session.handle());
-        CurlResponse response(0, CurlResponse::kNoCap, true);
-        response.SetCancelCheck([this] { return cancelRequested_.load(); });
-        DownloadSink sink(path, std::move(progress), cancelRequested_);
-        TransferState state{session.handle(), &sink, std::nullopt, false, 0};
-        if (resumeOffset) state.resumeFrom = ExistingSize(path);
-
+        Transfer transfer(path, std::move(progress), cancelRequested_, false, resumeOffset);
+        if (!transfer.HasHandle()) return kInternetFailed;
         const FtpUrlParts parts = SplitFtpUrl(url);
         const std::string ftpUrl = "ftp://" + Cp936ToUtf8(parts.host) + ":" + std::to_string(parts.port) +
                                    EscapeUrlBytes(Cp936ToUtf8(parts.remotePath));
-        if (!Prepare(session, request, response, ftpUrl, state)) return kFtpConnectFailed;
-        CURL* handle = session.handle();
+        if (!transfer.Prepare(ftpUrl)) return kFtpConnectFailed;
+        CURL* handle = transfer.Handle();
         bool ok = curl_easy_setopt(handle, CURLOPT_USERNAME, Cp936ToUtf8(userName.value_or(kFtpDefaultUser)).c_str()) ==
                   CURLE_OK;
         ok = ok && curl_easy_setopt(handle, CURLOPT_PASSWORD,
                                     Cp936ToUtf8(password.value_or(kFtpDefaultPassword)).c_str()) == CURLE_OK;
         ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK;
         ok = ok && curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK;
-        if (state.resumeFrom)
-            ok = ok && curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE,
-                                        static_cast<curl_off_t>(*state.resumeFrom)) == CURLE_OK;
+        if (const std::optional<int64_t>& resumeFrom = transfer.State().resumeFrom)
+            ok = ok &&
+                 curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(*resumeFrom)) == CURLE_OK;
         if (!ok) return kInternetFailed;
 
         CURLcode code = CURLE_OK;
-        const int result = Perform(state, response, &code);
+        const int result = transfer.Perform(&code);
         if (result != 0 || code == CURLE_OK) return result;
         return FtpFailure(code);
     } catch (const std::exception&) {

@@ -31,17 +31,21 @@ struct PaneCase {
 
 void PrintTo(const PaneCase& c, std::ostream* out) { *out << c.name; }
 
-class ReadServerAddressTest : public ::testing::TestWithParam<PaneCase> {};
+// The server information of a whole text: the first occurrence of each
+// marker; a missing marker or end gives empty values.
+class ServerInfoScannerPaneTest : public ::testing::TestWithParam<PaneCase> {};
 
-TEST_P(ReadServerAddressTest, CutsValuesOutOfThePane) {
-    ServerAddress got = ReadServerAddress(GetParam().pane);
+TEST_P(ServerInfoScannerPaneTest, CutsValuesOutOfThePane) {
+    ServerInfoScanner scanner;
+    scanner.Feed(GetParam().pane);
+    ServerAddress got = scanner.Server();
     EXPECT_EQ(got.ip, GetParam().expected.ip);
     EXPECT_EQ(got.port, GetParam().expected.port);
     EXPECT_EQ(got.key, GetParam().expected.key);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Panes, ReadServerAddressTest,
+    Panes, ServerInfoScannerPaneTest,
     ::testing::Values(PaneCase{"BothLines", "\r\n" + kStartLine + kKeyLine, {"0.0.0.0", "8080", "INITKEYabc12345"}},
                       PaneCase{"KeyWithoutEscapeLosesItsLastCharacter",
                                "Http api server is running with authKey: SECRETKEY[0m",

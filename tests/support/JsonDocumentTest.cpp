@@ -7,16 +7,13 @@
 #include <limits>
 #include <string>
 
+#include "tests/support/JsonCaseText.h"
+
 namespace vkr {
 namespace {
 
-std::string Flag(bool value) { return value ? "true" : "false"; }
-
-std::string Joined(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
-    return joined;
-}
+using test::Flag;
+using test::Joined;
 
 // A strict reader's view of a JSON text: whether it is valid at all.
 bool IsStrictJson(const std::string& text) { return nlohmann::json::accept(text); }

@@ -5,16 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/JsonCaseText.h"
+
 namespace vkr {
 namespace {
 
-std::string Flag(bool value) { return value ? "true" : "false"; }
-
-std::string Joined(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
-    return joined;
-}
+using test::Flag;
+using test::Joined;
 
 // A resolution service's answer, the view's main use.
 const char* const kAnswer =

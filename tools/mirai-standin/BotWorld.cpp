@@ -1,6 +1,7 @@
 #include "tools/mirai-standin/BotWorld.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <fstream>
 
@@ -32,6 +33,34 @@ Json PlainChain(const std::string& text) {
     Json chain = Json::array();
     chain.push_back(Json{{"type", "Plain"}, {"text", text}});
     return chain;
+}
+
+std::string CapitalisedNoun(std::string noun) {
+    if (!noun.empty()) noun.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(noun.front())));
+    return noun;
+}
+
+template <typename Contact>
+Contact* FindById(std::vector<Contact>& contacts, int64_t id) {
+    auto found = std::find_if(contacts.begin(), contacts.end(), [&](const Contact& c) { return c.id == id; });
+    return found == contacts.end() ? nullptr : &*found;
+}
+
+// noun: "friend" or "group", as the console's answers name the list.
+template <typename Contact>
+CommandOutcome AddContact(std::vector<Contact>& contacts, Contact contact, const std::string& noun) {
+    const std::string id = std::to_string(contact.id);
+    if (contact.id <= 0 || FindById(contacts, contact.id) != nullptr) return {false, "Cannot add " + noun + " " + id};
+    contacts.push_back(std::move(contact));
+    return {true, CapitalisedNoun(noun) + " " + id + " added"};
+}
+
+template <typename Contact>
+CommandOutcome RemoveContact(std::vector<Contact>& contacts, int64_t id, const std::string& noun) {
+    if (std::erase_if(contacts, [&](const Contact& c) { return c.id == id; }) == 0) {
+        return {false, "No " + noun + " " + std::to_string(id)};
+    }
+    return {true, CapitalisedNoun(noun) + " " + std::to_string(id) + " removed"};
 }
 
 std::string SimulatedBotText(int64_t qq) {
@@ -146,15 +175,9 @@ void BotWorld::Release(const std::string& key, int64_t qq) {
 
 // ---------------------------------------------------------------- contacts
 
-Friend* BotWorld::FindFriend(int64_t id) {
-    auto found = std::find_if(friends_.begin(), friends_.end(), [&](const Friend& f) { return f.id == id; });
-    return found == friends_.end() ? nullptr : &*found;
-}
+Friend* BotWorld::FindFriend(int64_t id) { return FindById(friends_, id); }
 
-Group* BotWorld::FindGroup(int64_t id) {
-    auto found = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.id == id; });
-    return found == groups_.end() ? nullptr : &*found;
-}
+Group* BotWorld::FindGroup(int64_t id) { return FindById(groups_, id); }
 
 Group& BotWorld::RequireGroup(int64_t id) {
     Group* group = FindGroup(id);
@@ -753,17 +776,22 @@ void BotWorld::MarkRecalled(int32_t messageId) {
     }
 }
 
-CommandOutcome BotWorld::FriendRecall(int64_t qq, int32_t messageId) {
-    std::lock_guard lock(mutex_);
-    if (FindFriend(qq) == nullptr) return {false, "No friend " + std::to_string(qq)};
+Json BotWorld::RecallEvent(const char* type, int64_t authorId, int32_t messageId) {
     const StoredMessage* message = FindCached(messageId);
     int64_t time = message ? message->time : Now();
     MarkRecalled(messageId);
     Json event;
-    event["type"] = "FriendRecallEvent";
-    event["authorId"] = qq;
+    event["type"] = type;
+    event["authorId"] = authorId;
     event["messageId"] = messageId;
     event["time"] = time & 0xFFFF;
+    return event;
+}
+
+CommandOutcome BotWorld::FriendRecall(int64_t qq, int32_t messageId) {
+    std::lock_guard lock(mutex_);
+    if (FindFriend(qq) == nullptr) return {false, "No friend " + std::to_string(qq)};
+    Json event = RecallEvent("FriendRecallEvent", qq, messageId);
     event["operator"] = qq;
     return Delivered("FriendRecallEvent", EnqueueEvent(event));
 }
@@ -775,14 +803,7 @@ CommandOutcome BotWorld::GroupRecall(int64_t groupId, int64_t authorId, int32_t 
     if (group == nullptr) return {false, "No group " + std::to_string(groupId)};
     if (operatorId && group->FindMember(*operatorId) == nullptr)
         return {false, "No member " + std::to_string(*operatorId)};
-    const StoredMessage* message = FindCached(messageId);
-    int64_t time = message ? message->time : Now();
-    MarkRecalled(messageId);
-    Json event;
-    event["type"] = "GroupRecallEvent";
-    event["authorId"] = authorId;
-    event["messageId"] = messageId;
-    event["time"] = time & 0xFFFF;
+    Json event = RecallEvent("GroupRecallEvent", authorId, messageId);
     event["group"] = GroupJson(*group);
     event["operator"] = OperatorJson(*group, operatorId);
     return Delivered("GroupRecallEvent", EnqueueEvent(event));
@@ -1031,32 +1052,22 @@ CommandOutcome BotWorld::Invitation(int64_t groupId, int64_t inviterId, const st
 
 CommandOutcome BotWorld::AddFriend(int64_t qq, const std::string& nickname) {
     std::lock_guard lock(mutex_);
-    if (qq <= 0 || FindFriend(qq) != nullptr) return {false, "Cannot add friend " + std::to_string(qq)};
-    friends_.push_back(Friend{qq, nickname, ""});
-    return {true, "Friend " + std::to_string(qq) + " added"};
+    return AddContact(friends_, Friend{qq, nickname, ""}, "friend");
 }
 
 CommandOutcome BotWorld::RemoveFriend(int64_t qq) {
     std::lock_guard lock(mutex_);
-    if (std::erase_if(friends_, [&](const Friend& f) { return f.id == qq; }) == 0) {
-        return {false, "No friend " + std::to_string(qq)};
-    }
-    return {true, "Friend " + std::to_string(qq) + " removed"};
+    return RemoveContact(friends_, qq, "friend");
 }
 
 CommandOutcome BotWorld::AddGroup(int64_t groupId, Permission botPermission, const std::string& name) {
     std::lock_guard lock(mutex_);
-    if (groupId <= 0 || FindGroup(groupId) != nullptr) return {false, "Cannot add group " + std::to_string(groupId)};
-    groups_.push_back(Group{groupId, name, "", true, false, botPermission, 0, {}});
-    return {true, "Group " + std::to_string(groupId) + " added"};
+    return AddContact(groups_, Group{groupId, name, "", true, false, botPermission, 0, {}}, "group");
 }
 
 CommandOutcome BotWorld::RemoveGroup(int64_t groupId) {
     std::lock_guard lock(mutex_);
-    if (std::erase_if(groups_, [&](const Group& g) { return g.id == groupId; }) == 0) {
-        return {false, "No group " + std::to_string(groupId)};
-    }
-    return {true, "Group " + std::to_string(groupId) + " removed"};
+    return RemoveContact(groups_, groupId, "group");
 }
 
 CommandOutcome BotWorld::AddMember(int64_t groupId, int64_t qq, Permission permission, const std::string& nickname) {

@@ -201,6 +201,9 @@ private:
     const StoredMessage* FindCached(int32_t messageId);
     StoredMessage HistoryEntry(const HistoryMessage& entry);
     void MarkRecalled(int32_t messageId);
+    // Marks the message recalled and starts its recall event: type, author,
+    // id and the time it was sent (now when it is no longer cached).
+    Json RecallEvent(const char* type, int64_t authorId, int32_t messageId);
     Json SenderJson(const StoredMessage& message);
     Json MessageEventJson(const StoredMessage& message);
     struct Delivery {

@@ -125,6 +125,17 @@ Json ImageElement(const std::string& type, const std::string& imageId, const std
     return image;
 }
 
+// The file an element names by "path", under its folder; one that cannot be
+// read is the plug-in's state code 6.
+std::string ReadMediaFile(const std::filesystem::path& folder, const std::string& path) {
+    std::filesystem::path file = std::filesystem::absolute(folder / path);
+    std::optional<std::string> bytes = ReadFile(file);
+    if (!bytes || std::filesystem::is_directory(file)) {
+        throw ApiError::State(6, "文件不存在：" + file.string());
+    }
+    return *bytes;
+}
+
 // nullopt: the element carries nothing to send and is dropped.
 std::optional<Json> ConvertImage(const std::string& type, const Json& element, const ChainContext& context) {
     std::string imageId = TextOr(element, "imageId");
@@ -133,12 +144,7 @@ std::optional<Json> ConvertImage(const std::string& type, const Json& element, c
     if (!IsBlank(url)) return ImageElement(type, ImageIdFor(url), url);
     std::string path = TextOr(element, "path");
     if (IsBlank(path)) return std::nullopt;
-    std::filesystem::path file = std::filesystem::absolute(context.imagesDir / path);
-    std::optional<std::string> bytes = ReadFile(file);
-    if (!bytes || std::filesystem::is_directory(file)) {
-        throw ApiError::State(6, "文件不存在：" + file.string());
-    }
-    imageId = ImageIdFor(*bytes);
+    imageId = ImageIdFor(ReadMediaFile(context.imagesDir, path));
     return ImageElement(type, imageId, ImageUrlFor(imageId));
 }
 
@@ -160,12 +166,7 @@ std::optional<Json> ConvertVoice(const Json& element, const ChainContext& contex
     if (!IsBlank(url)) return VoiceElement(VoiceIdFor(url), url);
     std::string path = TextOr(element, "path");
     if (IsBlank(path)) return std::nullopt;
-    std::filesystem::path file = std::filesystem::absolute(context.voicesDir / path);
-    std::optional<std::string> bytes = ReadFile(file);
-    if (!bytes || std::filesystem::is_directory(file)) {
-        throw ApiError::State(6, "文件不存在：" + file.string());
-    }
-    return VoiceElement(VoiceIdFor(*bytes), nullptr);
+    return VoiceElement(VoiceIdFor(ReadMediaFile(context.voicesDir, path)), nullptr);
 }
 
 Json ConvertAt(const Json& element, const ChainContext& context) {
