@@ -57,6 +57,14 @@ void StandinApi::Inject(const std::string& command) {
     ASSERT_TRUE(standin_->WaitForCount(" queued for ", injected_)) << command << "\n" << standin_->Output();
 }
 
+void StandinApi::Inject(std::initializer_list<std::string> commands) {
+    for (const std::string& command : commands) Inject(command);
+}
+
+Json StandinApi::FetchedEvents(const std::string& key) {
+    return Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).json()["data"];
+}
+
 std::vector<Json> StandinApi::RecordedLines() const {
     std::ifstream in(RecordFile());
     std::vector<Json> lines;

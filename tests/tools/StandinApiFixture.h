@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ protected:
     std::string VerifiedSession();
     // Types an "event ..." line and waits until the console confirms it.
     void Inject(const std::string& command);
+    void Inject(std::initializer_list<std::string> commands);
+    // The "data" array of the session's next /fetchMessage (up to ten events).
+    Json FetchedEvents(const std::string& key);
     // The record's lines so far (VKR_STANDIN_RECORD).
     std::vector<Json> RecordedLines() const;
     std::filesystem::path RecordFile() const { return dir_.path() / "requests.jsonl"; }

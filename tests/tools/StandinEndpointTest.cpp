@@ -214,12 +214,10 @@ TEST_F(StandinApi, NudgesNeedKnownContactsAndAKnownKind) {
 
 TEST_F(StandinApi, ReceivedNudgesAndRequestsHaveThePluginsShape) {
     std::string key = VerifiedSession();
-    Inject("event nudge 10001 12345");
-    Inject("event groupnudge 20001 10002 30001");
-    Inject("event friendrequest 40001 Carol 我是 Carol");
-    Inject("event joinrequest 20001 40002 Dave 请让我进群");
-    Inject("event invite 20009 10003 新的群");
-    Json data = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).json()["data"];
+    Inject({"event nudge 10001 12345", "event groupnudge 20001 10002 30001",
+            "event friendrequest 40001 Carol 我是 Carol", "event joinrequest 20001 40002 Dave 请让我进群",
+            "event invite 20009 10003 新的群"});
+    Json data = FetchedEvents(key);
     ASSERT_EQ(data.size(), 5u);
     EXPECT_EQ(
         data[0].dump(),
@@ -247,7 +245,7 @@ TEST_F(StandinApi, AnsweredRequestsAreAcceptedWhateverTheIdsAndAcceptingOnesChan
     Inject("event friendrequest 40001 Carol hi");
     Inject("event joinrequest 20001 40002 Dave hi");
     Inject("event invite 20009 10003 新的群");
-    Json requests = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).json()["data"];
+    Json requests = FetchedEvents(key);
     ASSERT_EQ(requests.size(), 3u);
     auto respond = [&](const char* path, const Json& event, int operate) {
         Json body{{"sessionKey", key},           {"eventId", event["eventId"]}, {"fromId", event["fromId"]},
@@ -265,7 +263,7 @@ TEST_F(StandinApi, AnsweredRequestsAreAcceptedWhateverTheIdsAndAcceptingOnesChan
               kBadBody)
         << "message is required";
 
-    Json follow = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).json()["data"];
+    Json follow = FetchedEvents(key);
     ASSERT_EQ(follow.size(), 3u);
     EXPECT_EQ(follow[0].dump(), R"({"type":"FriendAddEvent","friend":{"id":40001,"nickname":"Carol","remark":""}})");
     EXPECT_EQ(follow[1]["type"], "MemberJoinEvent");

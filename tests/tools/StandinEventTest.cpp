@@ -51,12 +51,9 @@ TEST_F(StandinApi, EachInjectedEventHasThePluginsShape) {
 
 TEST_F(StandinApi, InjectedMessagesAndRecallsCarrySourceAndSender) {
     std::string key = VerifiedSession();
-    Inject("event friend 10002 你好  世界");
-    Inject("event group 20001 10001 群消息");
-    Inject("event temp 20001 10002 临时");
-    Inject("event friendrecall 10002 1");
-    Inject("event grouprecall 20001 10001 2 10001");
-    Json data = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).json()["data"];
+    Inject({"event friend 10002 你好  世界", "event group 20001 10001 群消息", "event temp 20001 10002 临时",
+            "event friendrecall 10002 1", "event grouprecall 20001 10001 2 10001"});
+    Json data = FetchedEvents(key);
     ASSERT_EQ(data.size(), 5u);
 
     struct Expected {
@@ -131,8 +128,8 @@ TEST_F(StandinApi, EachVerifiedSessionHasItsOwnQueueFromVerifyOn) {
     Post("/verify", WithKey(R"({"sessionKey":"$K","qq":12345})", pending));
     Inject("event friend 10001 after");
     EXPECT_TRUE(standin_->WaitForOutput("queued for 2 session(s)"));
-    Json earlyData = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", early)).json()["data"];
-    Json lateData = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", pending)).json()["data"];
+    Json earlyData = FetchedEvents(early);
+    Json lateData = FetchedEvents(pending);
     EXPECT_EQ(earlyData.size(), 2u);
     ASSERT_EQ(lateData.size(), 1u);
     EXPECT_EQ(lateData[0]["messageChain"][1]["text"], "after");

@@ -178,7 +178,7 @@ TEST_F(StandinApi, RecallAllowsTheBotsOwnAndOutrankedMessagesOnce) {
     Inject("event friend 10001 from a friend");
     Inject("event group 20001 30001 from a member");
     Inject("event group 20002 30002 from the owner");
-    Json events = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).json()["data"];
+    Json events = FetchedEvents(key);
     ASSERT_EQ(events.size(), 3u);
     auto idOf = [&](size_t i) { return std::to_string(events[i]["messageChain"][0]["id"].get<int>()); };
     struct Case {
@@ -201,7 +201,7 @@ TEST_F(StandinApi, RecallAllowsTheBotsOwnAndOutrankedMessagesOnce) {
         EXPECT_EQ(answer.body, c.expected) << c.id;
     }
     // The bot's own recalls reach the queue with a null operator.
-    Json recalls = Get(WithKey("/fetchMessage?sessionKey=$K&count=10", key)).json()["data"];
+    Json recalls = FetchedEvents(key);
     ASSERT_EQ(recalls.size(), 2u);
     EXPECT_EQ(recalls[0]["type"], "GroupRecallEvent");
     EXPECT_EQ(recalls[0]["authorId"], kBot);
