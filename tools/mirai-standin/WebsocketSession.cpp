@@ -80,21 +80,21 @@ void WebsocketSession::Serve(Handlers handlers) {
             ::shutdown(sock, SHUT_RDWR);
             return websocketpp::lib::error_code();
         });
-        con->set_open_handler([opened = handlers.opened](websocketpp::connection_hdl) {
-            if (opened) opened();
+        con->set_open_handler([this, opened = handlers.opened](websocketpp::connection_hdl) {
+            if (opened) deliveries_.push_back(opened);
         });
         con->set_message_handler(
-            [received = handlers.received](websocketpp::connection_hdl, Endpoint::message_ptr message) {
-                if (received)
-                    received(message->get_payload(), message->get_opcode() == websocketpp::frame::opcode::text);
+            [this, received = handlers.received](websocketpp::connection_hdl, Endpoint::message_ptr message) {
+                if (!received) return;
+                bool text = message->get_opcode() == websocketpp::frame::opcode::text;
+                deliveries_.push_back([received, payload = message->get_payload(), text] { received(payload, text); });
             });
         con->start();
     }
     char buffer[16 * 1024];
     while (true) {
         if (!pending.empty()) {
-            std::lock_guard lock(mutex_);
-            engine_->connection->read_all(pending.data(), pending.size());
+            Feed(pending);
             pending.clear();
         }
         ssize_t got = ::recv(sock, buffer, sizeof buffer, 0);
@@ -105,6 +105,16 @@ void WebsocketSession::Serve(Handlers handlers) {
     std::lock_guard lock(mutex_);
     engine_->connection->eof();
     ::shutdown(sock, SHUT_RDWR);
+}
+
+void WebsocketSession::Feed(const std::string& bytes) {
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(mutex_);
+        engine_->connection->read_all(bytes.data(), bytes.size());
+        ready.swap(deliveries_);
+    }
+    for (const auto& deliver : ready) deliver();
 }
 
 bool WebsocketSession::Send(const std::string& payload, bool text) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vkr::standin {
 
@@ -37,11 +38,15 @@ private:
     struct Engine;
 
     bool WriteAll(const char* data, size_t size);
+    void Feed(const std::string& bytes);
 
     ConnectionStream& connection_;
     std::string requestHead_;
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     std::unique_ptr<Engine> engine_;
+    // The handlers' calls the library asked for while the lock was held; they
+    // run after it is released, as they reach locks whose holders call Send.
+    std::vector<std::function<void()>> deliveries_;
     bool closing_ = false;  // a close the library does not know of was sent
 };
 
