@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs the whole
 # suite: the dev build (followed by a short fuzzing run of the JSON parser),
-# the console, API and stand-in suites under ThreadSanitizer, then the whole suite under
-# AddressSanitizer + UBSan. The configurations are the presets of
+# the console, API and stand-in suites under ThreadSanitizer, then the whole
+# suite under AddressSanitizer + UBSan. The configurations are the presets of
 # CMakePresets.json; each builds in build-<preset>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
