@@ -28,13 +28,10 @@ public:
     void Start();
 
     MainWindow& Window() { return *window_; }
-    QtDialogService& Dialogs() { return dialogs_; }
     ConsolePaneModel& PaneModel() { return stack_.PaneModel(); }
     ServerInfo& Server() { return stack_.Server(); }
-    const LogWriter& Log() const { return stack_.Log(); }
     ConsoleHost& Host() { return stack_.Host(); }
     LaunchRoutine& Routine() { return stack_.Routine(); }
-    BotCore& Core() { return stack_.Core(); }
 
     // The main window's close steps (see ConsoleStack::RunCloseSteps).
     void RunCloseSteps() { stack_.RunCloseSteps(); }

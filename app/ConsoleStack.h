@@ -55,8 +55,6 @@ public:
     const ConsoleServices& Services() const { return services_; }
     const RunDirectory& Directory() const { return runDirectory_; }
     const UpdateEndpoints& Endpoints() const { return updateEndpoints_; }
-    BotCore& Core() { return botCore_; }
-    const LogWriter& Log() const { return log_; }
     ConsolePaneModel& PaneModel() { return paneModel_; }
     ServerInfo& Server() { return serverInfo_; }
     ConsoleHost& Host() { return host_; }
